@@ -1,0 +1,40 @@
+# Thin wrapper over CMake: `make` builds both widths (build/64, build/32),
+# `make run` starts the 64-bit engine, `make test` builds and runs every test
+# (64-bit, 32-bit and a 64-bit AddressSanitizer + UBSan build).
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build64 build32 buildsan run test test64 test32 testsan bench perft clean
+
+all: build64 build32
+
+deps:
+	@./tools/install-deps.sh
+
+build64: deps
+	cmake -S . -B build/64 -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/64 -j $(JOBS)
+
+build32: deps
+	cmake -S . -B build/32 -DCMAKE_BUILD_TYPE=Release -DKORVAN_M32=ON
+	cmake --build build/32 -j $(JOBS)
+
+buildsan: deps
+	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVAN_SANITIZE=ON
+	cmake --build build/sanitize -j $(JOBS)
+
+run: build64
+	./build/64/korvan64
+
+test64: build64
+	ctest --test-dir build/64 --output-on-failure -j $(JOBS)
+
+test32: build32
+	ctest --test-dir build/32 --output-on-failure -j $(JOBS)
+
+testsan: buildsan
+	ctest --test-dir build/sanitize --output-on-failure -j $(JOBS)
+
+test: test64 test32 testsan
+
+clean:
+	rm -rf build

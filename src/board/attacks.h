@@ -1,0 +1,109 @@
+// Precomputed attack sets: square masks, pawn/knight/king steps and
+// magic-indexed rook and bishop attacks. Filled once at start-up.
+#pragma once
+
+#include "board/types.h"
+
+namespace korvan {
+
+constexpr int STEP_NONE = 0;
+constexpr int STEP_WHITE_PUSH = 1;
+constexpr int STEP_WHITE_CAPTURE = 2;
+constexpr int STEP_BLACK_PUSH = 3;
+constexpr int STEP_BLACK_CAPTURE = 4;
+constexpr int STEP_KNIGHT = 5;
+constexpr int STEP_KING = 6;
+constexpr int STEP_ROWS = 7;
+
+constexpr int ROOK_TABLE_SIZE = 102400;
+constexpr int BISHOP_TABLE_SIZE = 5248;
+
+extern Bitboard SetMask[65];
+extern Bitboard ClearMask[65];
+extern Bitboard StepAttacks[STEP_ROWS][64];
+extern Bitboard StepAttackers[STEP_ROWS][64];
+extern Bitboard RookMask[64];
+extern Bitboard BishopMask[64];
+extern int RookOffset[64];
+extern int BishopOffset[64];
+extern Bitboard RookAttacks[ROOK_TABLE_SIZE];
+extern Bitboard BishopAttacks[BISHOP_TABLE_SIZE];
+
+extern const uint64_t RookMagic[64];
+extern const uint64_t BishopMagic[64];
+
+constexpr int RookShift[64] = {
+    52, 53, 53, 53, 53, 53, 53, 52,  //
+    53, 54, 54, 54, 54, 54, 54, 53,  //
+    53, 54, 54, 54, 54, 54, 54, 53,  //
+    53, 54, 54, 54, 54, 54, 54, 53,  //
+    53, 54, 54, 54, 54, 54, 54, 53,  //
+    53, 54, 54, 54, 54, 54, 54, 53,  //
+    53, 54, 54, 54, 54, 54, 54, 53,  //
+    52, 53, 53, 53, 53, 53, 53, 52,
+};
+
+constexpr int BishopShift[64] = {
+    58, 59, 59, 59, 59, 59, 59, 58,  //
+    59, 59, 59, 59, 59, 59, 59, 59,  //
+    59, 59, 57, 57, 57, 57, 59, 59,  //
+    59, 59, 57, 55, 55, 57, 59, 59,  //
+    59, 59, 57, 55, 55, 57, 59, 59,  //
+    59, 59, 57, 57, 57, 57, 59, 59,  //
+    59, 59, 59, 59, 59, 59, 59, 59,  //
+    58, 59, 59, 59, 59, 59, 59, 58,
+};
+
+// De Bruijn decoding of the lowest set bit.
+constexpr uint64_t BIT_SCAN_MAGIC = 0x218a392cd3d5dbfULL;
+constexpr struct BitScanTableType {
+    int8_t entry[64];
+    constexpr BitScanTableType() : entry() {
+        for (int s = 0; s < 64; ++s) entry[((uint64_t(1) << s) * BIT_SCAN_MAGIC) >> 58] = int8_t(s);
+    }
+} BitScanTable;
+
+// Square of the lowest set bit; 0 for an empty set.
+inline Square bit_scan(Bitboard b) {
+    return BitScanTable.entry[((b & (0 - b)) * BIT_SCAN_MAGIC) >> 58];
+}
+
+inline Square pop_lowest(Bitboard& b) {
+    Square s = bit_scan(b);
+    b &= b - 1;
+    return s;
+}
+
+inline Bitboard rook_attacks(Square s, Bitboard occupancy) {
+    return RookAttacks[RookOffset[s] + int(((occupancy & RookMask[s]) * RookMagic[s]) >> RookShift[s])];
+}
+
+inline Bitboard bishop_attacks(Square s, Bitboard occupancy) {
+    return BishopAttacks[BishopOffset[s] +
+                         int(((occupancy & BishopMask[s]) * BishopMagic[s]) >> BishopShift[s])];
+}
+
+inline Bitboard queen_attacks(Square s, Bitboard occupancy) {
+    return rook_attacks(s, occupancy) | bishop_attacks(s, occupancy);
+}
+
+void init_attack_tables();
+void init_step_tables();
+
+// The slow reference walk the tables are built from: every square along each
+// direction (file step, rank step) up to and including the first occupied one,
+// within the given file and rank bounds.
+struct Direction {
+    int file_step;
+    int rank_step;
+};
+extern const Direction ROOK_DIRECTIONS[4];
+extern const Direction BISHOP_DIRECTIONS[4];
+
+Bitboard ray_attacks(Square s, Bitboard occupancy, const Direction* directions, int direction_count,
+                     int low_file, int high_file, int low_rank, int high_rank);
+// Subset j of a mask: the i-th set bit (from the lowest) is kept when bit i of j is 1.
+Bitboard occupancy_subset(int j, Bitboard mask);
+int population_count(Bitboard b);
+
+}  // namespace korvan

@@ -1,0 +1,203 @@
+// Board and moves: position and move words, attack tables, the Polyglot key,
+// make/unmake with the attack tests, and legal move generation.
+#pragma once
+
+#include "board/attacks.h"
+#include "board/types.h"
+#include "eval/eval.h"
+
+namespace korvan {
+
+// ---- Position key -------------------------------------------------------
+
+constexpr int RANDOM64_SIZE = 781;
+constexpr int RANDOM_CASTLE = 768;      // 4 entries, by castling bit
+constexpr int RANDOM_EN_PASSANT = 772;  // 8 entries, by file
+constexpr int RANDOM_TURN = 780;
+extern const PositionKey Random64[RANDOM64_SIZE];
+
+// Polyglot's index of a coloured piece: black pawn 0, white pawn 1, ... white king 11.
+constexpr int polyglot_kind(PieceCode kind, int colour) { return 2 * (kind - PAWN) + (colour == WHITE ? 1 : 0); }
+
+inline PositionKey random_piece(PieceCode kind, int colour, Square s) {
+    return Random64[64 * polyglot_kind(kind, colour) + s];
+}
+
+inline PositionKey castling_key(uint64_t rights) {
+    PositionKey k = 0;
+    for (int bit = 0; bit < 4; ++bit)
+        if (rights & (uint64_t(1) << bit)) k ^= Random64[RANDOM_CASTLE + bit];
+    return k;
+}
+
+// The en passant term for side to move after previous_move: present when the
+// previous move was a double pawn step and a pawn of the side to move stands
+// directly beside the pushed pawn.
+inline PositionKey en_passant_key(const Position& p, int side, Move previous_move) {
+    if (!is_double_pawn_push(previous_move)) return 0;
+    const Square to = move_to(previous_move);
+    Bitboard beside = 0;
+    if (to % 8 > 0) beside |= SetMask[to - 1];
+    if (to % 8 < 7) beside |= SetMask[to + 1];
+    if (beside & p.words[side] & p.words[PAWN]) return Random64[RANDOM_EN_PASSANT + to % 8];
+    return 0;
+}
+
+PositionKey compute_key(const Position& p, int side, Move previous_move);
+
+// ---- Attack tests ---------------------------------------------------------
+
+inline int square_attacked(const Position& p, int attacker, Square s) {
+    const Bitboard a = p.words[attacker];
+    const Bitboard occupancy = p.words[WHITE] | p.words[BLACK];
+    const Bitboard r = rook_attacks(s, occupancy);
+    const Bitboard b = bishop_attacks(s, occupancy);
+    if (a & p.words[QUEEN] & (r | b)) return 1;
+    if (a & p.words[ROOK] & r) return 1;
+    if (a & p.words[BISHOP] & b) return 1;
+    if (a & p.words[KNIGHT] & StepAttackers[STEP_KNIGHT][s]) return 1;
+    if (a & p.words[PAWN] & StepAttackers[attacker == WHITE ? STEP_WHITE_CAPTURE : STEP_BLACK_CAPTURE][s]) return 1;
+    if (a & p.words[KING] & StepAttackers[STEP_KING][s]) return 1;
+    return 0;
+}
+
+inline int in_check(const Position& p, int side) {
+    return square_attacked(p, other_side(side), bit_scan(p.words[side] & p.words[KING]));
+}
+
+// ---- Make and unmake --------------------------------------------------------
+
+// Castling is a king move of two files. Only a king on its home square (e1 or
+// e8) can castle, so a two-file king step from anywhere else (move text from a
+// set-up position) is a plain king move and never moves a rook off the board.
+inline bool is_castling(Move m) {
+    const Square from = move_from(m);
+    return move_piece(m) == KING && (from == 4 || from == 60) &&
+           (move_to(m) - from == 2 || from - move_to(m) == 2);
+}
+
+inline void add_score(Position& p, int16_t value) { p.words[SCORE] += uint64_t(int64_t(value)); }
+inline void sub_score(Position& p, int16_t value) { p.words[SCORE] -= uint64_t(int64_t(value)); }
+
+// Plays m for side in place. With update_flag 1, KEY and SCORE follow the move;
+// with 0 only the pieces, the squares and the castling rights change.
+inline void make_move(Position& p, Move m, int side, int update_flag, Move previous_move) {
+    const Square from = move_from(m), to = move_to(m), capture_square = move_capture_square(m);
+    const PieceCode piece = move_piece(m), placed = move_placed(m), captured = move_captured(m);
+    const int other = other_side(side);
+    PositionKey key = p.words[KEY];
+
+    if (update_flag) {
+        key ^= castling_key(p.words[CASTLING]);
+        if (side == WHITE) key ^= Random64[RANDOM_TURN];
+        key ^= en_passant_key(p, side, previous_move);
+        sub_score(p, piece_value(p, side, piece, from));
+    }
+    if (is_castling(m)) {
+        const Square rook_from = to > from ? from + 3 : from - 4;
+        const Square rook_to = to > from ? to - 1 : to + 1;
+        if (update_flag) {
+            sub_score(p, piece_value(p, side, ROOK, rook_from));
+            key ^= random_piece(ROOK, side, rook_from);
+        }
+        p.words[side] = (p.words[side] & ClearMask[rook_from]) | SetMask[rook_to];
+        p.words[ROOK] = (p.words[ROOK] & ClearMask[rook_from]) | SetMask[rook_to];
+        p.squares[rook_from] = EMPTY;
+        p.squares[rook_to] = ROOK;
+        if (update_flag) {
+            add_score(p, piece_value(p, side, ROOK, rook_to));
+            key ^= random_piece(ROOK, side, rook_to);
+        }
+    }
+    if (captured != EMPTY) {
+        p.words[other] &= ClearMask[capture_square];
+        p.words[captured] &= ClearMask[capture_square];
+        p.squares[capture_square] = EMPTY;
+    }
+    p.words[side] |= SetMask[to];
+    p.words[placed] |= SetMask[to];
+    p.squares[to] = uint64_t(placed);
+    p.words[side] &= ClearMask[from];
+    p.words[piece] &= ClearMask[from];
+    p.squares[from] = EMPTY;
+
+    if (piece == ROOK) {
+        if (side == WHITE) {
+            if (from == 0) p.words[CASTLING] &= ~CASTLE_WQ;
+            else if (from == 7) p.words[CASTLING] &= ~CASTLE_WK;
+        } else {
+            if (from == 56) p.words[CASTLING] &= ~CASTLE_BQ;
+            else if (from == 63) p.words[CASTLING] &= ~CASTLE_BK;
+        }
+    } else if (piece == KING) {
+        if (side == WHITE && from == 4) p.words[CASTLING] &= ~(CASTLE_WK | CASTLE_WQ);
+        else if (side == BLACK && from == 60) p.words[CASTLING] &= ~(CASTLE_BK | CASTLE_BQ);
+    }
+
+    if (update_flag) {
+        add_score(p, piece_value(p, side, placed, to));
+        if (captured != EMPTY) sub_score(p, piece_value(p, other, captured, capture_square));
+        key ^= random_piece(piece, side, from);
+        if (captured != EMPTY) key ^= random_piece(captured, other, capture_square);
+        key ^= random_piece(placed, side, to);
+        key ^= castling_key(p.words[CASTLING]);
+        if (side == BLACK) key ^= Random64[RANDOM_TURN];
+        key ^= en_passant_key(p, other, m);
+        p.words[KEY] = key;
+    }
+    p.words[EMPTY] = 0;
+}
+
+// Takes back m (the same word given to make_move, castling field included).
+inline void unmake_move(Position& p, Move m, int side, int update_flag, PositionKey saved_key) {
+    const Square from = move_from(m), to = move_to(m), capture_square = move_capture_square(m);
+    const PieceCode piece = move_piece(m), placed = move_placed(m), captured = move_captured(m);
+    const int other = other_side(side);
+
+    if (update_flag) sub_score(p, piece_value(p, side, placed, to));
+    if (is_castling(m)) {
+        const Square rook_from = to > from ? from + 3 : from - 4;
+        const Square rook_to = to > from ? to - 1 : to + 1;
+        if (update_flag) sub_score(p, piece_value(p, side, ROOK, rook_to));
+        p.words[side] = (p.words[side] & ClearMask[rook_to]) | SetMask[rook_from];
+        p.words[ROOK] = (p.words[ROOK] & ClearMask[rook_to]) | SetMask[rook_from];
+        p.squares[rook_to] = EMPTY;
+        p.squares[rook_from] = ROOK;
+        if (update_flag) add_score(p, piece_value(p, side, ROOK, rook_from));
+    }
+    p.words[side] &= ClearMask[to];
+    p.words[placed] &= ClearMask[to];
+    p.squares[to] = EMPTY;
+    if (captured != EMPTY) {
+        p.words[other] |= SetMask[capture_square];
+        p.words[captured] |= SetMask[capture_square];
+        p.squares[capture_square] = uint64_t(captured);
+    }
+    p.words[side] |= SetMask[from];
+    p.words[piece] |= SetMask[from];
+    p.squares[from] = uint64_t(piece);
+    p.words[CASTLING] = move_castling(m);
+    if (update_flag) {
+        if (captured != EMPTY) add_score(p, piece_value(p, other, captured, capture_square));
+        add_score(p, piece_value(p, side, piece, from));
+        p.words[KEY] = saved_key;
+    }
+    p.words[EMPTY] = 0;
+}
+
+// ---- Move generation --------------------------------------------------------
+
+// Fills list with the legal moves of side (captures only when captures_only is
+// 1), sorted by descending order score, generation order kept among equals.
+// Returns the number of moves. The position is unchanged on return.
+int generate_moves(Position& p, Move* list, int side, Move previous_move, int captures_only);
+
+// Sort comparator: the second move's order score minus the first's.
+inline int compare_moves(Move a, Move b) { return int(move_order_score(b)) - int(move_order_score(a)); }
+
+// Stable sort of a move list by descending order score; allocates nothing.
+void sort_moves(Move* list, int count);
+
+int has_no_legal_move(Position& p, int side, Move previous_move, int enabled);
+
+}  // namespace korvan

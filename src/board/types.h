@@ -1,0 +1,88 @@
+// Board and move representation shared by every part of the engine.
+#pragma once
+
+#include <cstdint>
+
+namespace korvan {
+
+using Bitboard = uint64_t;
+using Square = int;          // 0..63, a1 = 0, h1 = 7, a8 = 56, h8 = 63
+using Move = uint64_t;       // packed move word, layout below
+using PositionKey = uint64_t;
+using PieceCode = int;
+
+// Colours double as the indices of the two colour words of a Position.
+constexpr int WHITE = 0;
+constexpr int BLACK = 1;
+
+// Piece kinds double as the indices of the kind words of a Position.
+constexpr PieceCode PAWN = 2;
+constexpr PieceCode KNIGHT = 3;
+constexpr PieceCode BISHOP = 4;
+constexpr PieceCode ROOK = 5;
+constexpr PieceCode QUEEN = 6;
+constexpr PieceCode KING = 7;
+constexpr PieceCode EMPTY = 8;  // also the scratch word, 0 between operations
+
+// The remaining words of a Position.
+constexpr int CASTLING = 9;
+constexpr int KEY = 10;
+constexpr int SCORE = 11;
+constexpr int POSITION_WORDS = 12;
+
+constexpr uint64_t CASTLE_WK = 1;
+constexpr uint64_t CASTLE_WQ = 2;
+constexpr uint64_t CASTLE_BK = 4;
+constexpr uint64_t CASTLE_BQ = 8;
+
+// 12 words (colour sets, kind sets, scratch, castling, key, score) followed by
+// the kind standing on each square. No side to move, no en passant square:
+// both travel with the callers.
+struct Position {
+    uint64_t words[POSITION_WORDS];
+    uint64_t squares[64];
+};
+
+constexpr int other_side(int side) { return side == 0 ? 1 : 0; }
+
+// Move word:
+//   bits  0-5  from          bits  6-11 to          bits 12-17 capture square
+//   bits 18-21 piece         bits 22-25 placed      bits 26-29 captured
+//   bits 30-33 castling rights before the move
+//   bits 34-63 order score, a signed 16-bit value stored sign-extended
+// Bits 0-29 are the move's identity.
+constexpr Move NO_MOVE = 0;
+constexpr Move MOVE_IDENTITY_MASK = (Move(1) << 30) - 1;
+constexpr int MAX_MOVES = 218;
+using MoveList = Move[MAX_MOVES];
+
+constexpr Move build_move(Square from, Square to, Square capture_square, PieceCode piece,
+                          PieceCode placed, PieceCode captured, uint64_t castling) {
+    return Move(from) | (Move(to) << 6) | (Move(capture_square) << 12) | (Move(piece) << 18) |
+           (Move(placed) << 22) | (Move(captured) << 26) | (Move(castling & 15) << 30);
+}
+
+constexpr Square move_from(Move m) { return Square(m & 63); }
+constexpr Square move_to(Move m) { return Square((m >> 6) & 63); }
+constexpr Square move_capture_square(Move m) { return Square((m >> 12) & 63); }
+constexpr PieceCode move_piece(Move m) { return PieceCode((m >> 18) & 15); }
+constexpr PieceCode move_placed(Move m) { return PieceCode((m >> 22) & 15); }
+constexpr PieceCode move_captured(Move m) { return PieceCode((m >> 26) & 15); }
+constexpr uint64_t move_castling(Move m) { return (m >> 30) & 15; }
+constexpr int16_t move_order_score(Move m) { return int16_t(uint16_t(m >> 34)); }
+constexpr Move move_identity(Move m) { return m & MOVE_IDENTITY_MASK; }
+constexpr bool same_move(Move a, Move b) { return move_identity(a) == move_identity(b); }
+
+constexpr Move with_order_score(Move m, int16_t score) {
+    return (m & ((Move(1) << 34) - 1)) | (Move(int64_t(score)) << 34);
+}
+constexpr Move with_castling(Move m, uint64_t castling) {
+    return (m & ~(Move(15) << 30)) | (Move(castling & 15) << 30);
+}
+
+// A pawn move of two ranks: the only source of en passant.
+constexpr bool is_double_pawn_push(Move m) {
+    return move_piece(m) == PAWN && (move_to(m) - move_from(m) == 16 || move_from(m) - move_to(m) == 16);
+}
+
+}  // namespace korvan

@@ -1,0 +1,129 @@
+#include "book/book.h"
+
+#include "board/board.h"
+#include "frontend/frontend.h"
+
+namespace korvan {
+
+std::FILE* book_file = nullptr;
+
+void open_book() { book_file = std::fopen(BOOK_FILE_NAME, "rb"); }
+
+int book_read_uint(std::FILE* f, int n, uint64_t& value) {
+    value = 0;
+    for (int i = 0; i < n; ++i) {
+        const int c = std::fgetc(f);
+        if (c == EOF) return 1;
+        value = value * 256 + uint64_t(c);
+    }
+    return 0;
+}
+
+int book_read_entry(std::FILE* f, BookEntry& entry) {
+    uint64_t v;
+    if (book_read_uint(f, 8, v)) return 1;
+    entry.key = v;
+    if (book_read_uint(f, 2, v)) return 1;
+    entry.move = uint16_t(v);
+    if (book_read_uint(f, 2, v)) return 1;
+    entry.weight = uint16_t(v);
+    if (book_read_uint(f, 4, v)) return 1;
+    entry.learn = uint32_t(v);
+    return 0;
+}
+
+BookEntry book_find_first(std::FILE* f, uint64_t key) {
+    const BookEntry miss{key + 1, 0, 0, 0};
+    if (std::fseek(f, 0, SEEK_END) != 0) return miss;
+    const long size = std::ftell(f);
+    // Only whole 16-byte entries count; a trailing partial entry does not exist.
+    if (size < 16) return miss;
+    int32_t hi = int32_t(size / 16) - 1;
+    int32_t lo = -1;
+    BookEntry best;
+    if (std::fseek(f, long(hi) * 16, SEEK_SET) != 0 || book_read_entry(f, best)) return miss;
+    while (hi - lo > 1) {
+        const int32_t mid = (lo + hi) / 2;
+        BookEntry e;
+        if (std::fseek(f, long(mid) * 16, SEEK_SET) != 0 || book_read_entry(f, e)) return miss;
+        if (e.key < key) {
+            lo = mid;
+        } else {
+            best = e;
+            hi = mid;
+        }
+    }
+    // Leave the file at the entry after the one found, where gathering goes on.
+    std::fseek(f, long(hi) * 16 + 16, SEEK_SET);
+    return best;
+}
+
+int compare_weight(const BookEntry& a, const BookEntry& b) { return int(b.weight) - int(a.weight); }
+
+Move book_move_to_move(const Position& p, const uint64_t* squares, int side, uint16_t book_move) {
+    if (book_move == 0) return NO_MOVE;
+    const Square to = book_move & 63;
+    const Square from = (book_move >> 6) & 63;
+    const int promotion = (book_move >> 12) & 7;
+    const PieceCode piece = PieceCode(squares[from]);
+    const uint64_t castling = p.words[CASTLING];
+
+    const int distance = from > to ? from - to : to - from;
+    if (piece == KING && (distance == 3 || distance == 4)) {
+        Square king_to = -1;
+        if (from == 4 && to == 7) king_to = 6;
+        if (from == 4 && to == 0) king_to = 2;
+        if (from == 60 && to == 63) king_to = 62;
+        if (from == 60 && to == 56) king_to = 58;
+        if (king_to >= 0) return build_move(from, king_to, king_to, KING, KING, EMPTY, castling);
+    }
+    if (piece == PAWN && squares[to] == EMPTY && distance != 8) {
+        const bool fifth_rank = side == WHITE ? from / 8 == 4 : from / 8 == 3;
+        const Square capture_square = side == WHITE ? to - 8 : to + 8;
+        // A capture square off the board comes only from a corrupt entry; such a
+        // move is read as a plain one and matches no legal move.
+        if (fifth_rank && capture_square >= 0 && capture_square < 64)
+            return build_move(from, to, capture_square, PAWN, PAWN, PieceCode(squares[capture_square]), castling);
+    }
+    PieceCode placed = piece;
+    if (piece == PAWN && promotion != 0) {
+        static const PieceCode kinds[8] = {EMPTY, KNIGHT, BISHOP, ROOK, QUEEN, EMPTY, EMPTY, EMPTY};
+        placed = kinds[promotion];
+    }
+    return build_move(from, to, to, piece, placed, PieceCode(squares[to]), castling);
+}
+
+Move probe_book(const Position& p, const uint64_t* squares, int side, Move previous_move) {
+    const uint64_t key = compute_key(p, side, previous_move);
+    if (!book_file) {
+        std::printf("# no book.bin found\n");
+        return NO_MOVE;
+    }
+    BookEntry candidates[BOOK_MAX_CANDIDATES];
+    candidates[0] = book_find_first(book_file, key);
+    if (candidates[0].key != key) {
+        std::printf("# No Scuh Book-KEY: %llu\n", (unsigned long long)key);
+        return NO_MOVE;
+    }
+    int count = 1;
+    BookEntry e;
+    while (count < BOOK_MAX_CANDIDATES && book_read_entry(book_file, e) == 0 && e.key == key) candidates[count++] = e;
+
+    // Stable insertion sort, heaviest first.
+    for (int i = 1; i < count; ++i) {
+        const BookEntry x = candidates[i];
+        int j = i;
+        while (j > 0 && compare_weight(candidates[j - 1], x) > 0) {
+            candidates[j] = candidates[j - 1];
+            --j;
+        }
+        candidates[j] = x;
+    }
+    if (candidates[0].weight == 0) return NO_MOVE;
+    const Move m = book_move_to_move(p, squares, side, candidates[0].move);
+    std::printf("# Bookmove:");
+    print_move(m);
+    return m & MOVE_IDENTITY_MASK;
+}
+
+}  // namespace korvan

@@ -1,0 +1,38 @@
+// Opening book: lookup of a position in a Polyglot book file ("book.bin").
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "board/types.h"
+
+namespace korvan {
+
+constexpr int BOOK_MAX_CANDIDATES = 100;
+constexpr const char* BOOK_FILE_NAME = "book.bin";
+
+struct BookEntry {
+    uint64_t key;
+    uint16_t move;
+    uint16_t weight;
+    uint32_t learn;
+};
+
+// The book's open handle, or null when "book.bin" could not be opened.
+extern std::FILE* book_file;
+
+void open_book();
+
+// The book's best move for the position (NO_MOVE when the book has none),
+// with its comment line written to standard output.
+Move probe_book(const Position& p, const uint64_t* squares, int side, Move previous_move);
+
+// File readers: 0 on success, 1 at end of file.
+int book_read_uint(std::FILE* f, int n, uint64_t& value);
+int book_read_entry(std::FILE* f, BookEntry& entry);
+// The first entry whose key is not below key, or an entry with another key.
+BookEntry book_find_first(std::FILE* f, uint64_t key);
+Move book_move_to_move(const Position& p, const uint64_t* squares, int side, uint16_t book_move);
+int compare_weight(const BookEntry& a, const BookEntry& b);
+
+}  // namespace korvan

@@ -1,0 +1,115 @@
+// The xboard command loop and the settings commands.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "board/board.h"
+#include "book/book.h"
+#include "frontend/frontend.h"
+#include "search/search.h"
+
+namespace korvan {
+
+namespace {
+
+#if defined(__x86_64__) || defined(_WIN64) || defined(__LP64__)
+constexpr const char* WIDTH = "64-bit";
+#else
+constexpr const char* WIDTH = "32-bit";
+#endif
+
+void write_features() {
+    std::printf(
+        "feature myname=\"Korvan 0164 JA\"\n"
+        "feature reuse=1\n"
+        "feature setboard=1\n"
+        "feature memory=1\n"
+        "feature smp=1\n"
+        "feature usermove=1\n"
+        "feature san=0\n"
+        "feature time=1\n"
+        "feature debug=1\n"
+        "feature done=1\n");
+}
+
+void compute_time_budget() {
+    settings.move_time_budget_ms = 10 * (settings.time_left_cs / 100) + 1000 * settings.increment_s;
+}
+
+}  // namespace
+
+bool handle_command(const char* line) {
+    char word[LINE_BUFFER_SIZE];
+    if (std::sscanf(line, "%255s", word) != 1) return true;
+    auto is = [&](const char* name) { return std::strcmp(word, name) == 0; };
+
+    if (is("xboard")) {
+        game.xboard_mode = true;
+        std::printf("feature done=0\n");
+    } else if (std::strstr(word, "protover")) {
+        write_features();
+    } else if (is("time")) {
+        (void)std::sscanf(line, "time %d", &settings.time_left_cs);
+        compute_time_budget();
+    } else if (is("otim")) {
+        int unused;
+        (void)std::sscanf(line, "otim %d", &unused);
+    } else if (is("level")) {
+        int moves;
+        (void)std::sscanf(line, "level %d %d %d", &moves, &settings.time_left_cs, &settings.increment_s);
+    } else if (is("new")) {
+        command_new();
+    } else if (is("setboard")) {
+        command_setboard(line);
+    } else if (is("quit")) {
+        return false;
+    } else if (is("random")) {
+    } else if (is("force")) {
+        command_force();
+    } else if (is("white")) {
+    } else if (is("black")) {
+    } else if (is("sd")) {
+        (void)std::sscanf(line, "sd %i", &settings.max_depth);
+    } else if (is("memory")) {
+        (void)std::sscanf(line, "memory %i", &settings.memory_mb);
+        if (settings.memory_mb < 1) settings.memory_mb = 1;
+        if (settings.memory_mb > 2047) settings.memory_mb = 2047;
+        allocate_transposition_table();
+    } else if (is("cores")) {
+        (void)std::sscanf(line, "cores %i", &settings.cores);
+    } else if (is("go")) {
+        command_go();
+    } else if (is("result")) {
+        command_result(line);
+    } else if (std::strstr(word, "usermove")) {
+        command_usermove(line);
+    }
+    std::fflush(stdout);
+    return true;
+}
+
+int command_loop() {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    init_attack_tables();
+    init_step_tables();
+    allocate_transposition_table();
+    open_book();
+    // Before the first "new" the game is the start position, set up silently.
+    int side = WHITE;
+    parse_setboard(START_POSITION_COMMAND, game.game_position, side);
+    game.side_to_move = side;
+    std::printf("\nKorvan 0164 JA - xboard chess engine (%s)\n", WIDTH);
+    std::printf("single-threaded; book.bin is read from the working directory\n\n");
+    std::signal(SIGINT, SIG_IGN);
+
+    char line[LINE_BUFFER_SIZE];
+    for (;;) {
+        if (!game.xboard_mode) std::printf("> ");
+        std::fflush(stdout);
+        if (!std::fgets(line, sizeof line, stdin)) return 0;  // end of input ends the run like "quit"
+        if (!handle_command(line)) return 0;
+    }
+}
+
+}  // namespace korvan

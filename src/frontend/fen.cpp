@@ -1,0 +1,103 @@
+#include <cstdio>
+#include <cstring>
+
+#include "board/board.h"
+#include "frontend/frontend.h"
+
+namespace korvan {
+
+namespace {
+
+// A character's index tells its meaning: 2..7 white pieces (= PieceCode),
+// 10..15 black pieces (PieceCode + 8), 16 the rank separator, 17..24 the digits.
+constexpr char FEN_LETTERS[] = "  PNBRQK  pnbrqk/12345678";
+
+// Places the pieces of the placement field. The field must describe eight
+// ranks of exactly eight squares; characters after the last square are not read.
+bool place_pieces(const char* placement, Position& p) {
+    int rank = 7, file = 0;
+    for (const char* c = placement; *c; ++c) {
+        const char* found = std::strchr(FEN_LETTERS, *c);
+        if (!found || *c == ' ') continue;
+        const int index = int(found - FEN_LETTERS);
+        if (index == 16) {
+            if (file != 8 || rank == 0) return false;
+            --rank;
+            file = 0;
+            continue;
+        }
+        if (index >= 17) {
+            file += index - 16;
+            if (file > 8) return false;
+        } else {
+            if (file >= 8) return false;
+            const int colour = index < 8 ? WHITE : BLACK;
+            const PieceCode kind = index < 8 ? index : index - 8;
+            const Square s = 8 * rank + file;
+            p.words[colour] |= SetMask[s];
+            p.words[kind] |= SetMask[s];
+            p.squares[s] = uint64_t(kind);
+            ++file;
+        }
+        if (rank == 0 && file == 8) return true;
+    }
+    return false;
+}
+
+// The en passant term of a FEN's target square: only when a pawn of the side to
+// move stands beside the pawn that has just made its double step.
+PositionKey fen_en_passant_key(const Position& p, int side, const char* field) {
+    if (std::strcmp(field, "-") == 0) return 0;
+    const Square target = parse_square(field);
+    if (target < 0) return 0;
+    const Bitboard pawns = p.words[side] & p.words[PAWN];
+    const Bitboard capture_rank = side == WHITE ? 0x000000FF00000000ULL : 0x00000000FF000000ULL;
+    const Square pushed = side == WHITE ? target - 8 : target + 8;
+    if (pushed < 0 || pushed > 63 || !(capture_rank & SetMask[pushed])) return 0;
+    Bitboard beside = 0;
+    if (pushed % 8 > 0) beside |= SetMask[pushed - 1];
+    if (pushed % 8 < 7) beside |= SetMask[pushed + 1];
+    return (beside & pawns) ? Random64[RANDOM_EN_PASSANT + target % 8] : 0;
+}
+
+}  // namespace
+
+bool parse_setboard(const char* line, Position& p, int& side) {
+    char placement[LINE_BUFFER_SIZE] = "", castling[LINE_BUFFER_SIZE] = "", en_passant[LINE_BUFFER_SIZE] = "";
+    char colour = 0;
+    int halfmove = 0, fullmove = 0;
+    const int fields = std::sscanf(line, "setboard %255s %c %255s %255s %i %i", placement, &colour, castling,
+                                   en_passant, &halfmove, &fullmove);
+    if (fields < 4) return false;
+
+    Position fresh;
+    for (uint64_t& w : fresh.words) w = 0;
+    for (uint64_t& s : fresh.squares) s = EMPTY;
+    if (!place_pieces(placement, fresh)) return false;
+
+    for (const char* c = castling; *c; ++c) {
+        if (*c == 'K') fresh.words[CASTLING] |= CASTLE_WK;
+        if (*c == 'Q') fresh.words[CASTLING] |= CASTLE_WQ;
+        if (*c == 'k') fresh.words[CASTLING] |= CASTLE_BK;
+        if (*c == 'q') fresh.words[CASTLING] |= CASTLE_BQ;
+    }
+    int new_side = side;
+    if (colour == 'w' || colour == 'W') new_side = WHITE;
+    if (colour == 'b' || colour == 'B') new_side = BLACK;
+
+    fresh.words[KEY] = compute_key(fresh, new_side, NO_MOVE) ^ fen_en_passant_key(fresh, new_side, en_passant);
+    fresh.words[SCORE] = uint64_t(int64_t(evaluate(fresh, fresh.squares, new_side, 0, 0)));
+    p = fresh;
+    side = new_side;
+    return true;
+}
+
+bool setup_position(const char* line) {
+    int side = game.side_to_move;
+    if (!parse_setboard(line, game.game_position, side)) return false;
+    game.side_to_move = side;
+    print_board(game.game_position);
+    return true;
+}
+
+}  // namespace korvan

@@ -1,0 +1,106 @@
+// Game commands: new, setboard, force, go, usermove and result.
+#include <cstdio>
+
+#include "board/board.h"
+#include "frontend/frontend.h"
+#include "search/search.h"
+
+namespace korvan {
+
+namespace {
+
+constexpr int MATE_REPORT_THRESHOLD = 29900;
+
+// Records the current position's key; a game longer than the history goes on
+// without it.
+void store_current_key() {
+    if (game.game_ply >= 0 && game.game_ply < KEY_HISTORY_SIZE)
+        KeyHistory[game.game_ply] = compute_key(game.game_position, game.side_to_move, game.last_move);
+}
+
+void reset_game(const char* line) {
+    if (!setup_position(line)) return;
+    allocate_transposition_table();
+    game.last_move = NO_MOVE;
+    game.game_ply = 0;
+    game.force_mode = false;
+    game.has_replied = false;
+}
+
+// The protocol's result claim when the side to move has no legal move.
+void claim_result() {
+    if (in_check(game.game_position, game.side_to_move))
+        std::printf(game.side_to_move == WHITE ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
+    else
+        std::printf("1/2-1/2 {Stalemate}\n");
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void command_new() { reset_game(START_POSITION_COMMAND); }
+
+void command_setboard(const char* line) { reset_game(line); }
+
+void command_force() { game.force_mode = true; }
+
+void command_go() {
+    game.force_mode = false;
+    if (game.has_replied) return;
+    store_current_key();
+    const Move m = search_root(game.game_position, game.side_to_move, settings.max_depth, game.last_move);
+    if (m == NO_MOVE) {
+        claim_result();
+        return;
+    }
+    make_move(game.game_position, m, game.side_to_move, 1, game.last_move);
+    game.last_move = m;
+    ++game.game_ply;
+    print_move(m);
+    game.side_to_move = other_side(game.side_to_move);
+}
+
+void command_usermove(const char* line) {
+    char text[LINE_BUFFER_SIZE] = "";
+    if (std::sscanf(line, "usermove %255s", text) != 1) return;
+    Position& p = game.game_position;
+    const Move received = parse_move(text, p.squares, game.side_to_move, p.words[CASTLING] & 15);
+    // Text that names no two squares, or a move of no piece of the side to move,
+    // cannot be made without breaking the board: such a line is dropped whole.
+    if (received == NO_MOVE || !(p.words[game.side_to_move] & SetMask[move_from(received)])) return;
+
+    store_current_key();
+    make_move(p, received, game.side_to_move, 1, game.last_move);
+    game.last_move = received;
+    ++game.game_ply;
+    print_board(p);
+    game.side_to_move = other_side(game.side_to_move);
+    if (game.force_mode) return;
+
+    store_current_key();
+    const Move reply = search_root(p, game.side_to_move, settings.max_depth, received);
+    if (reply == NO_MOVE) {
+        claim_result();
+        return;
+    }
+    make_move(p, reply, game.side_to_move, 1, received);
+    ++game.game_ply;
+    game.last_move = reply;
+    print_board(p);
+    print_move(reply);
+    std::printf("\neval score = %i\n", game.last_score);
+    std::fflush(stdout);
+    game.side_to_move = other_side(game.side_to_move);
+    game.has_replied = true;
+}
+
+void command_result(const char* line) {
+    char text[LINE_BUFFER_SIZE] = "";
+    (void)std::sscanf(line, "result %255s", text);
+    if (game.last_score > MATE_REPORT_THRESHOLD) {
+        std::printf("\ncomputer mates");
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace korvan

@@ -1,0 +1,39 @@
+// The engine's process-wide state: settings, the game and its key history.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+namespace korvan {
+
+constexpr int KEY_HISTORY_SIZE = 1024;
+constexpr int LINE_BUFFER_SIZE = 256;
+
+struct EngineSettings {
+    int32_t max_depth = 96;
+    int32_t memory_mb = 64;
+    int32_t cores = 1;
+    int32_t time_left_cs = 0;
+    int32_t increment_s = 0;
+    int32_t move_time_budget_ms = 0;
+};
+
+struct GameState {
+    Position game_position{};
+    int32_t side_to_move = WHITE;
+    int32_t game_ply = 0;
+    Move last_move = NO_MOVE;
+    int32_t last_score = 0;
+    bool force_mode = false;
+    bool xboard_mode = false;
+    bool has_replied = false;
+};
+
+extern EngineSettings settings;
+extern GameState game;
+// Entry p: key of the position after p half-moves since the last setup;
+// entries above game_ply belong to the search line.
+extern PositionKey KeyHistory[KEY_HISTORY_SIZE];
+
+}  // namespace korvan

@@ -1,0 +1,106 @@
+#include <climits>
+#include <cstdio>
+#include <ctime>
+
+#include "board/board.h"
+#include "book/book.h"
+#include "frontend/frontend.h"
+#include "frontend/state.h"
+#include "search/search.h"
+
+namespace korvan {
+
+namespace {
+
+// Processor time of the process in microseconds, as the C clock counts it.
+clock_t search_start_cpu = 0;
+
+int elapsed_centiseconds() {
+    const clock_t now = std::clock();
+#if ULONG_MAX == 0xFFFFFFFFUL
+    // A 32-bit microsecond count: a signed 32-bit difference, truncated.
+    return int(int32_t(uint32_t(now) - uint32_t(search_start_cpu)) / (CLOCKS_PER_SEC / 100));
+#else
+    return int(double(now - search_start_cpu) * 1e-6 * 100.0);
+#endif
+}
+
+void print_progress(int depth, int score, Move best) {
+    std::printf("%i %i %i %lu ", depth, score, elapsed_centiseconds(), node_count);
+    print_move_text(best);
+}
+
+}  // namespace
+
+int64_t read_clock_ms() {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+Move search_root(Position& p, int side, int depth_limit, Move previous_move) {
+    node_count = 0;
+    search_start_cpu = std::clock();
+    const int64_t deadline = read_clock_ms() + settings.move_time_budget_ms;
+    const uint64_t root_key = p.words[KEY];
+    const int root_ply = game.game_ply;
+    if (root_ply < KEY_HISTORY_SIZE) KeyHistory[root_ply] = root_key;
+
+    MoveList list;
+    const int count = generate_moves(p, list, side, previous_move, 0);
+
+    if (root_ply <= BOOK_PLY_LIMIT) {
+        const Move book_move = probe_book(p, p.squares, side, previous_move);
+        for (int i = 0; i < count && book_move != NO_MOVE; ++i)
+            if (same_move(list[i], book_move)) return book_move;
+    }
+    if (count == 0) return NO_MOVE;
+
+    Move candidate = list[0];
+    const TranspositionEntry& entry = tt_slot(root_key);
+    if (entry.key == root_key && entry.bound <= BOUND_LOWER && move_identity(entry.move) != 0) {
+        for (int i = 0; i < count; ++i)
+            if (same_move(list[i], entry.move)) candidate = list[i];
+    }
+
+    std::printf("%s\n", PROGRESS_HEADER);
+    int last_score = -INFINITE_SCORE;
+    const int other = other_side(side);
+    for (int depth = 1; depth <= depth_limit; ++depth) {
+        if (read_clock_ms() >= deadline) break;
+
+        make_move(p, candidate, side, 1, previous_move);
+        int alpha = int16_t(-alpha_beta(p, other, depth - 1, root_ply + 1, candidate, -INFINITE_SCORE, INFINITE_SCORE));
+        unmake_move(p, candidate, side, 1, root_key);
+        if (alpha < -INFINITE_SCORE) alpha = -INFINITE_SCORE;
+        Move best = candidate;
+
+        for (int i = 0; i < count; ++i) {
+            const Move m = list[i];
+            make_move(p, m, side, 1, previous_move);
+            int score = int16_t(-alpha_beta(p, other, depth - 1, root_ply + 1, m, int16_t(-alpha - 1), int16_t(-alpha)));
+            if (score > alpha) {
+                print_progress(depth, alpha, best);
+                score = int16_t(-alpha_beta(p, other, depth - 1, root_ply + 1, m, -INFINITE_SCORE, int16_t(-alpha)));
+                unmake_move(p, m, side, 1, root_key);
+                list[i] = with_order_score(m, int16_t(score));
+                if (score > alpha) {
+                    alpha = score;
+                    best = list[i];
+                }
+            } else {
+                unmake_move(p, m, side, 1, root_key);
+                list[i] = with_order_score(m, int16_t(score));
+            }
+        }
+        sort_moves(list, count);
+        print_progress(depth, alpha, best);
+        last_score = alpha;
+        candidate = best;
+    }
+    std::fflush(stdout);
+    game.last_score = last_score;
+    return candidate;
+}
+
+}  // namespace korvan

@@ -1,0 +1,72 @@
+// Search: the transposition table, alpha-beta with quiescence, and the
+// iterative-deepening driver with its time control.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+namespace korvan {
+
+constexpr int DRAW_SCORE = 0;
+constexpr int INFINITE_SCORE = 32000;
+constexpr int BOOK_PLY_LIMIT = 32;
+constexpr const char* PROGRESS_HEADER = "depth score time nodes move";
+
+// ---- Transposition table ------------------------------------------------------
+
+constexpr uint8_t BOUND_EXACT = 0;
+constexpr uint8_t BOUND_LOWER = 1;
+constexpr uint8_t BOUND_UPPER = 255;
+
+struct TranspositionEntry {
+    uint64_t key;
+    Move move;
+    int16_t score;
+    uint8_t bound;
+    int8_t depth;
+    uint8_t from_quiescence;
+    // Pads the record to its fixed size: 32 bytes on 64-bit targets, 28 on
+    // i386, where 64-bit fields align to 4 bytes.
+    uint8_t padding[sizeof(void*) == 8 ? 11 : 7];
+};
+static_assert(sizeof(TranspositionEntry) == (sizeof(void*) == 8 ? 32 : 28), "entry size");
+
+extern TranspositionEntry* tt_table;
+extern uint32_t tt_entries;
+extern int tt_shift;
+
+// Releases the table and allocates an empty one sized from memory_mb: the largest
+// power of two of entries that fits (halving further if the allocation fails).
+void allocate_transposition_table();
+
+inline TranspositionEntry& tt_slot(uint64_t key) { return tt_table[key >> tt_shift]; }
+
+inline void tt_store(uint64_t key, Move move, int score, uint8_t bound, int depth, int from_quiescence) {
+    TranspositionEntry& e = tt_slot(key);
+    e.key = key;
+    e.move = move;
+    e.score = int16_t(score);
+    e.bound = bound;
+    e.depth = int8_t(depth > 127 ? 127 : depth < -128 ? -128 : depth);
+    e.from_quiescence = uint8_t(from_quiescence);
+}
+
+// ---- Searches -------------------------------------------------------------------
+
+// Node counter: the platform's unsigned long (32 bits on i386).
+extern unsigned long node_count;
+
+int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta);
+int quiescence(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta);
+
+// ---- Driver -----------------------------------------------------------------------
+
+int64_t read_clock_ms();
+
+// Chooses the move for side: from the book early in the game, otherwise by
+// iterative deepening within the time budget. Returns NO_MOVE when side has no
+// legal move. Sets last_score (unless a book move is played or there is no move).
+Move search_root(Position& p, int side, int depth_limit, Move previous_move);
+
+}  // namespace korvan

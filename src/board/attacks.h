@@ -63,13 +63,34 @@ constexpr struct BitScanTableType {
     }
 } BitScanTable;
 
-// Square of the lowest set bit; 0 for an empty set.
-inline Square bit_scan(Bitboard b) {
-    return BitScanTable.entry[((b & (0 - b)) * BIT_SCAN_MAGIC) >> 58];
+// The same decoding with a 32-bit multiply, for 32-bit targets: the bits up to
+// and including the lowest set bit, folded into 32 bits, pick the table entry.
+constexpr uint32_t FOLDED_SCAN_MAGIC = 0x78291ACFu;
+constexpr uint32_t folded_scan_index(Bitboard b) {
+    const Bitboard below = b ^ (b - 1);
+    return ((uint32_t(below) ^ uint32_t(below >> 32)) * FOLDED_SCAN_MAGIC) >> 26;
+}
+constexpr struct FoldedScanTableType {
+    int8_t entry[64];
+    constexpr FoldedScanTableType() : entry() {
+        for (int s = 0; s < 64; ++s) entry[folded_scan_index(uint64_t(1) << s)] = int8_t(s);
+    }
+} FoldedScanTable;
+
+// Square of the lowest set bit of a non-empty set.
+inline Square lowest_square(Bitboard b) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__LP64__))
+    return __builtin_ctzll(b);  // the processor's own count: same answer, no multiply
+#else
+    return FoldedScanTable.entry[folded_scan_index(b)];
+#endif
 }
 
+// Square of the lowest set bit; 0 (a1) for an empty set.
+inline Square bit_scan(Bitboard b) { return b ? lowest_square(b) : 0; }
+
 inline Square pop_lowest(Bitboard& b) {
-    Square s = bit_scan(b);
+    const Square s = lowest_square(b);
     b &= b - 1;
     return s;
 }

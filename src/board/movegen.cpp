@@ -1,8 +1,43 @@
+#include <cstdint>
+
 #include "board/board.h"
 
 namespace korvan {
 
 namespace {
+
+// The pieces of one side, for the legality test of the other side's moves.
+struct Attackers {
+    Bitboard pieces;          // every piece of the side
+    Bitboard rooks_queens;    // its straight sliders
+    Bitboard bishops_queens;  // its diagonal sliders
+    Bitboard knights, pawns, king;
+    int pawn_row;             // its pawns' capture row of StepAttackers
+};
+
+inline Attackers attackers_of(const Position& p, int attacker) {
+    const Bitboard a = p.words[attacker];
+    return {a,
+            a & (p.words[ROOK] | p.words[QUEEN]),
+            a & (p.words[BISHOP] | p.words[QUEEN]),
+            a & p.words[KNIGHT],
+            a & p.words[PAWN],
+            a & p.words[KING],
+            attacker == WHITE ? STEP_WHITE_CAPTURE : STEP_BLACK_CAPTURE};
+}
+
+// Whether the king on king_square is attacked once the move has been played:
+// the board after the move is described by its occupancy and by the set of
+// enemy pieces still standing (`survivors`, the captured piece removed). This
+// is make_move with update_flag 0, the attack test and unmake_move fused into
+// one pure test: it gives the same answer without touching the position.
+inline bool attacked_after(const Attackers& e, Bitboard survivors, Square king_square, Bitboard occupancy) {
+    return (rook_attacks(king_square, occupancy) & e.rooks_queens & survivors) ||
+           (bishop_attacks(king_square, occupancy) & e.bishops_queens & survivors) ||
+           (StepAttackers[STEP_KNIGHT][king_square] & e.knights & survivors) ||
+           (StepAttackers[e.pawn_row][king_square] & e.pawns & survivors) ||
+           (StepAttackers[STEP_KING][king_square] & e.king);
+}
 
 // Plays the move without key or score work and tests the mover's king.
 inline bool leaves_king_safe(Position& p, Move m, int side) {
@@ -17,8 +52,10 @@ inline Move scored(Move m, int score) { return with_order_score(m, int16_t(score
 
 }  // namespace
 
-void sort_moves(Move* list, int count) {
-    // Insertion sort: stable, allocation-free and quick on lists of this size.
+namespace {
+
+// Stable insertion sort by descending order score.
+void insertion_sort(Move* list, int count) {
     for (int i = 1; i < count; ++i) {
         const Move m = list[i];
         const int16_t score = move_order_score(m);
@@ -31,6 +68,57 @@ void sort_moves(Move* list, int count) {
     }
 }
 
+constexpr int COUNTING_RANGE = 256;
+
+}  // namespace
+
+void sort_moves(Move* list, int count) {
+    // A stable sort by descending order score, tuned for generated lists: a
+    // few captures with high scores and many quiet moves whose scores (placement
+    // differences) lie in a narrow band. When every capture outscores every
+    // quiet move, the sorted list is the sorted captures followed by the sorted
+    // quiet moves; the captures take an insertion sort and the quiet moves a
+    // counting sort over their band. Any other list takes the insertion sort.
+    if (count <= 8) {
+        insertion_sort(list, count);
+        return;
+    }
+    Move captures[MAX_MOVES], quiets[MAX_MOVES];
+    int16_t quiet_scores[MAX_MOVES];
+    int capture_count = 0, quiet_count = 0;
+    int lowest_capture = INT16_MAX, highest_quiet = INT16_MIN, lowest_quiet = INT16_MAX;
+    for (int i = 0; i < count; ++i) {
+        const Move m = list[i];
+        const int score = move_order_score(m);
+        if (move_captured(m) != EMPTY) {
+            captures[capture_count++] = m;
+            if (score < lowest_capture) lowest_capture = score;
+        } else {
+            quiet_scores[quiet_count] = int16_t(score);
+            quiets[quiet_count++] = m;
+            if (score > highest_quiet) highest_quiet = score;
+            if (score < lowest_quiet) lowest_quiet = score;
+        }
+    }
+    if ((capture_count && quiet_count && lowest_capture <= highest_quiet) ||
+        highest_quiet - lowest_quiet >= COUNTING_RANGE) {
+        insertion_sort(list, count);
+        return;
+    }
+    insertion_sort(captures, capture_count);
+    for (int i = 0; i < capture_count; ++i) list[i] = captures[i];
+    if (quiet_count == 0) return;
+
+    // Counting sort of the quiet moves: bucket b holds score highest_quiet - b.
+    const int range = highest_quiet - lowest_quiet + 1;
+    uint8_t bucket_size[COUNTING_RANGE] = {};
+    for (int i = 0; i < quiet_count; ++i) ++bucket_size[highest_quiet - quiet_scores[i]];
+    int start[COUNTING_RANGE];
+    int total = capture_count;
+    for (int b = 0; b < range; ++b) start[b] = total, total += bucket_size[b];
+    for (int i = 0; i < quiet_count; ++i) list[start[highest_quiet - quiet_scores[i]]++] = quiets[i];
+}
+
 int generate_moves(Position& p, Move* list, int side, Move previous_move, int captures_only) {
     const int other = other_side(side);
     const Bitboard own = p.words[side];
@@ -40,50 +128,68 @@ int generate_moves(Position& p, Move* list, int side, Move previous_move, int ca
     const Bitboard quiet_targets = captures_only ? 0 : empty;
     const uint64_t castling = p.words[CASTLING] & 15;
     const Bitboard last_rank = side == WHITE ? 0xFF00000000000000ULL : 0xFFULL;
+    const Attackers attackers = attackers_of(p, other);
+    const Square king_square = bit_scan(own & p.words[KING]);
+    const bool checked = attacked_after(attackers, ~Bitboard(0), king_square, occupancy);
+    // Out of check, a move of any piece but the king can only expose the king
+    // along a line through the square it leaves: moves from squares off every
+    // line through the king need no test.
+    const Bitboard exposing = checked ? ~Bitboard(0) : queen_attacks(king_square, 0);
     int count = 0;
 
-    for (PieceCode kind = PAWN; kind <= KING; ++kind) {
-        Bitboard pieces = own & p.words[kind];
-        while (pieces) {
-            const Square from = pop_lowest(pieces);
-            Bitboard targets;
-            switch (kind) {
-                case PAWN:
-                    if (side == WHITE) {
-                        targets = StepAttacks[STEP_WHITE_CAPTURE][from] & enemy;
-                        if (!captures_only) {
-                            targets |= StepAttacks[STEP_WHITE_PUSH][from] & empty;
-                            if (from >= 8 && from < 16 && (empty & SetMask[from + 8]) && (empty & SetMask[from + 16]))
-                                targets |= SetMask[from + 16];
-                        }
-                    } else {
-                        targets = StepAttacks[STEP_BLACK_CAPTURE][from] & enemy;
-                        if (!captures_only) {
-                            targets |= StepAttacks[STEP_BLACK_PUSH][from] & empty;
-                            if (from >= 48 && from < 56 && (empty & SetMask[from - 8]) && (empty & SetMask[from - 16]))
-                                targets |= SetMask[from - 16];
-                        }
-                    }
-                    break;
-                case KNIGHT: targets = StepAttacks[STEP_KNIGHT][from]; break;
-                case BISHOP: targets = bishop_attacks(from, occupancy); break;
-                case ROOK: targets = rook_attacks(from, occupancy); break;
-                case QUEEN: targets = queen_attacks(from, occupancy); break;
-                default: targets = StepAttacks[STEP_KING][from]; break;
-            }
-            targets = (targets & quiet_targets) | (targets & enemy);
-            while (targets) {
-                const Square to = pop_lowest(targets);
-                const PieceCode captured = PieceCode(p.squares[to]);
-                const PieceCode placed = (kind == PAWN && (last_rank & SetMask[to])) ? QUEEN : kind;
-                Move m = build_move(from, to, to, kind, placed, captured, castling);
-                if (captured == EMPTY)
-                    m = scored(m, piece_square_value(placed, to, side) - piece_square_value(kind, from, side));
-                else
-                    m = scored(m, 16 * MaterialValue[captured] - MaterialValue[placed]);
-                if (leaves_king_safe(p, m, side)) list[count++] = m;
-            }
+    // Pieces by kind, each kind's pieces from the lowest square up, each
+    // piece's targets from the lowest square up.
+    auto add_targets = [&](PieceCode kind, Square from, Bitboard targets) {
+        targets = (targets & quiet_targets) | (targets & enemy);
+        const bool needs_test = kind == KING || (exposing & SetMask[from]);
+        while (targets) {
+            const Square to = pop_lowest(targets);
+            const PieceCode captured = PieceCode(p.squares[to]);
+            const PieceCode placed = (kind == PAWN && (last_rank & SetMask[to])) ? QUEEN : kind;
+            if (needs_test && attacked_after(attackers, ClearMask[to], kind == KING ? to : king_square,
+                                             (occupancy & ClearMask[from]) | SetMask[to]))
+                continue;
+            const int quiet_score = piece_square_value(placed, to, side) - piece_square_value(kind, from, side);
+            const int capture_score = 16 * MaterialValue[captured] - MaterialValue[placed];
+            const int score = captured == EMPTY ? quiet_score : capture_score;
+            list[count++] = build_scored_move(from, to, to, kind, placed, captured, castling, int16_t(score));
         }
+    };
+
+    Bitboard pieces = own & p.words[PAWN];
+    while (pieces) {
+        const Square from = pop_lowest(pieces);
+        Bitboard targets;
+        if (side == WHITE) {
+            targets = StepAttacks[STEP_WHITE_CAPTURE][from] & enemy;
+            const Bitboard push = StepAttacks[STEP_WHITE_PUSH][from] & empty;
+            targets |= push | ((push << 8) & empty & 0x00000000FF000000ULL);  // double step lands on rank 4
+        } else {
+            targets = StepAttacks[STEP_BLACK_CAPTURE][from] & enemy;
+            const Bitboard push = StepAttacks[STEP_BLACK_PUSH][from] & empty;
+            targets |= push | ((push >> 8) & empty & 0x000000FF00000000ULL);  // double step lands on rank 5
+        }
+        add_targets(PAWN, from, targets);
+    }
+    for (pieces = own & p.words[KNIGHT]; pieces;) {
+        const Square from = pop_lowest(pieces);
+        add_targets(KNIGHT, from, StepAttacks[STEP_KNIGHT][from]);
+    }
+    for (pieces = own & p.words[BISHOP]; pieces;) {
+        const Square from = pop_lowest(pieces);
+        add_targets(BISHOP, from, bishop_attacks(from, occupancy));
+    }
+    for (pieces = own & p.words[ROOK]; pieces;) {
+        const Square from = pop_lowest(pieces);
+        add_targets(ROOK, from, rook_attacks(from, occupancy));
+    }
+    for (pieces = own & p.words[QUEEN]; pieces;) {
+        const Square from = pop_lowest(pieces);
+        add_targets(QUEEN, from, queen_attacks(from, occupancy));
+    }
+    for (pieces = own & p.words[KING]; pieces;) {
+        const Square from = pop_lowest(pieces);
+        add_targets(KING, from, StepAttacks[STEP_KING][from]);
     }
 
     // En passant, only straight after the enemy's double step.
@@ -98,18 +204,19 @@ int generate_moves(Position& p, Move* list, int side, Move previous_move, int ca
         while (candidates) {
             const Square from = pop_lowest(candidates);
             const PieceCode captured = PieceCode(p.squares[pushed]);
-            const Move m = scored(build_move(from, to, pushed, PAWN, PAWN, captured, castling),
-                                  16 * MaterialValue[captured] - MaterialValue[PAWN]);
-            if (leaves_king_safe(p, m, side)) list[count++] = m;
+            const Bitboard after = (occupancy & ClearMask[from] & ClearMask[pushed]) | SetMask[to];
+            if (attacked_after(attackers, ClearMask[pushed], king_square, after)) continue;
+            list[count++] = scored(build_move(from, to, pushed, PAWN, PAWN, captured, castling),
+                                   16 * MaterialValue[captured] - MaterialValue[PAWN]);
         }
     }
 
     if (!captures_only) {
-        const Square k = bit_scan(own & p.words[KING]);
+        const Square k = king_square;
         const Square home = side == WHITE ? 4 : 60;
         const uint64_t king_side = side == WHITE ? CASTLE_WK : CASTLE_BK;
         const uint64_t queen_side = side == WHITE ? CASTLE_WQ : CASTLE_BQ;
-        if (k == home && (castling & (king_side | queen_side)) && !square_attacked(p, other, k)) {
+        if (k == home && (castling & (king_side | queen_side)) && !checked) {
             if ((castling & king_side) && p.squares[k + 1] == EMPTY && p.squares[k + 2] == EMPTY &&
                 p.squares[k + 3] == ROOK && (own & SetMask[k + 3]) && !square_attacked(p, other, k + 1) &&
                 !square_attacked(p, other, k + 2) && !square_attacked(p, other, k + 3)) {

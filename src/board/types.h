@@ -62,6 +62,17 @@ constexpr Move build_move(Square from, Square to, Square capture_square, PieceCo
            (Move(placed) << 22) | (Move(captured) << 26) | (Move(castling & 15) << 30);
 }
 
+// build_move and with_order_score in one step, put together from two 32-bit
+// halves so that 32-bit targets need no 64-bit shifts.
+constexpr Move build_scored_move(Square from, Square to, Square capture_square, PieceCode piece, PieceCode placed,
+                                 PieceCode captured, uint64_t castling, int16_t score) {
+    const uint32_t low = uint32_t(from) | (uint32_t(to) << 6) | (uint32_t(capture_square) << 12) |
+                         (uint32_t(piece) << 18) | (uint32_t(placed) << 22) | (uint32_t(captured) << 26) |
+                         (uint32_t(castling & 3) << 30);
+    const uint32_t high = uint32_t((castling >> 2) & 3) | (uint32_t(int32_t(score)) << 2);
+    return (Move(high) << 32) | low;
+}
+
 constexpr Square move_from(Move m) { return Square(m & 63); }
 constexpr Square move_to(Move m) { return Square((m >> 6) & 63); }
 constexpr Square move_capture_square(Move m) { return Square((m >> 12) & 63); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "board/attacks.h"
+#include "board/random64.h"
 #include "board/types.h"
 #include "eval/eval.h"
 
@@ -10,11 +11,6 @@ namespace korvan {
 
 // ---- Position key -------------------------------------------------------
 
-constexpr int RANDOM64_SIZE = 781;
-constexpr int RANDOM_CASTLE = 768;      // 4 entries, by castling bit
-constexpr int RANDOM_EN_PASSANT = 772;  // 8 entries, by file
-constexpr int RANDOM_TURN = 780;
-extern const PositionKey Random64[RANDOM64_SIZE];
 
 // Polyglot's index of a coloured piece: black pawn 0, white pawn 1, ... white king 11.
 constexpr int polyglot_kind(PieceCode kind, int colour) { return 2 * (kind - PAWN) + (colour == WHITE ? 1 : 0); }
@@ -23,12 +19,17 @@ inline PositionKey random_piece(PieceCode kind, int colour, Square s) {
     return Random64[64 * polyglot_kind(kind, colour) + s];
 }
 
-inline PositionKey castling_key(uint64_t rights) {
-    PositionKey k = 0;
-    for (int bit = 0; bit < 4; ++bit)
-        if (rights & (uint64_t(1) << bit)) k ^= Random64[RANDOM_CASTLE + bit];
-    return k;
-}
+// The castling part of the key for each set of rights (bit value 1 -> entry 0 ... 8 -> entry 3).
+constexpr struct CastlingKeyTable {
+    PositionKey entry[16];
+    constexpr CastlingKeyTable() : entry() {
+        for (int rights = 0; rights < 16; ++rights)
+            for (int bit = 0; bit < 4; ++bit)
+                if (rights & (1 << bit)) entry[rights] ^= Random64[RANDOM_CASTLE + bit];
+    }
+} CastlingKeys;
+
+inline PositionKey castling_key(uint64_t rights) { return CastlingKeys.entry[rights & 15]; }
 
 // The en passant term for side to move after previous_move: present when the
 // previous move was a double pawn step and a pawn of the side to move stands
@@ -81,7 +82,7 @@ inline void sub_score(Position& p, int16_t value) { p.words[SCORE] -= uint64_t(i
 
 // Plays m for side in place. With update_flag 1, KEY and SCORE follow the move;
 // with 0 only the pieces, the squares and the castling rights change.
-inline void make_move(Position& p, Move m, int side, int update_flag, Move previous_move) {
+[[gnu::always_inline]] inline void make_move(Position& p, Move m, int side, int update_flag, Move previous_move) {
     const Square from = move_from(m), to = move_to(m), capture_square = move_capture_square(m);
     const PieceCode piece = move_piece(m), placed = move_placed(m), captured = move_captured(m);
     const int other = other_side(side);
@@ -149,7 +150,7 @@ inline void make_move(Position& p, Move m, int side, int update_flag, Move previ
 }
 
 // Takes back m (the same word given to make_move, castling field included).
-inline void unmake_move(Position& p, Move m, int side, int update_flag, PositionKey saved_key) {
+[[gnu::always_inline]] inline void unmake_move(Position& p, Move m, int side, int update_flag, PositionKey saved_key) {
     const Square from = move_from(m), to = move_to(m), capture_square = move_capture_square(m);
     const PieceCode piece = move_piece(m), placed = move_placed(m), captured = move_captured(m);
     const int other = other_side(side);

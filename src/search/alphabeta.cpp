@@ -64,6 +64,7 @@ int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, in
         if (n == first) continue;
         const Move m = list[n < 0 ? first : n];
         make_move(p, m, side, 1, previous_move);
+        tt_prefetch(p.words[KEY]);
         const int16_t score = negated(alpha_beta(p, other, depth - 1, ply + 1, m, negated(beta), negated(alpha)));
         unmake_move(p, m, side, 1, key);
         if (score >= beta) {
@@ -113,6 +114,7 @@ int quiescence(Position& p, int side, int depth, int ply, Move previous_move, in
         if (n == first) continue;
         const Move m = list[n < 0 ? first : n];
         make_move(p, m, side, 1, previous_move);
+        tt_prefetch(p.words[KEY]);
         const int16_t score = negated(quiescence(p, other, depth - 1, ply + 1, m, negated(beta), negated(alpha)));
         unmake_move(p, m, side, 1, key);
         if (score >= beta) {

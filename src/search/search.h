@@ -42,6 +42,16 @@ void allocate_transposition_table();
 
 inline TranspositionEntry& tt_slot(uint64_t key) { return tt_table[key >> tt_shift]; }
 
+// Starts loading a key's slot into the cache; the searches call it as soon as
+// a child's key is known, so the probe a few steps later finds it there.
+inline void tt_prefetch(uint64_t key) {
+#if defined(__GNUC__)
+    __builtin_prefetch(&tt_table[key >> tt_shift]);
+#else
+    (void)key;
+#endif
+}
+
 inline void tt_store(uint64_t key, Move move, int score, uint8_t bound, int depth, int from_quiescence) {
     TranspositionEntry& e = tt_slot(key);
     e.key = key;

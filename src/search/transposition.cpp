@@ -1,5 +1,9 @@
 #include <cstdlib>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "frontend/state.h"
 #include "search/search.h"
 
@@ -8,6 +12,26 @@ namespace korvan {
 TranspositionEntry* tt_table = nullptr;
 uint32_t tt_entries = 0;
 int tt_shift = 64;
+
+namespace {
+
+constexpr size_t HUGE_PAGE = size_t(2) << 20;
+
+// The probes land all over the table, so on Linux a large table asks for huge
+// pages: one TLB entry then covers 2 MB instead of 4 KB.
+TranspositionEntry* allocate_entries(size_t bytes) {
+    void* block = nullptr;
+    if (bytes >= HUGE_PAGE && bytes % HUGE_PAGE == 0) {
+        block = std::aligned_alloc(HUGE_PAGE, bytes);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        if (block) madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+    }
+    if (!block) block = std::malloc(bytes);
+    return static_cast<TranspositionEntry*>(block);
+}
+
+}  // namespace
 
 void allocate_transposition_table() {
     std::free(tt_table);
@@ -19,7 +43,7 @@ void allocate_transposition_table() {
     int bits = 0;
     while ((uint64_t(2) << bits) <= fitting) ++bits;
     for (; bits >= 1; --bits) {
-        tt_table = static_cast<TranspositionEntry*>(std::malloc(sizeof(TranspositionEntry) << bits));
+        tt_table = allocate_entries(sizeof(TranspositionEntry) << bits);
         if (tt_table) break;
     }
     if (!tt_table) std::abort();  // not even one entry could be had

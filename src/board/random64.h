@@ -1,10 +1,17 @@
 // The Random64 table of the Polyglot book format: 781 published constants,
 // in the format's order (768 piece entries, 4 castling, 8 en passant, 1 turn).
-#include "board/board.h"
+#pragma once
+
+#include "board/types.h"
 
 namespace korvan {
 
-const PositionKey Random64[RANDOM64_SIZE] = {
+constexpr int RANDOM64_SIZE = 781;
+constexpr int RANDOM_CASTLE = 768;      // 4 entries, by castling bit
+constexpr int RANDOM_EN_PASSANT = 772;  // 8 entries, by file
+constexpr int RANDOM_TURN = 780;
+
+inline constexpr PositionKey Random64[RANDOM64_SIZE] = {
     0x9D39247E33776D41ULL,
     0x2AF7398005AAA5C7ULL,
     0x44DB015024623547ULL,

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Checks the perft and bench tools as a user runs them.
+#   tools_test.sh perft PERFT_BINARY
+#   tools_test.sh bench BENCH_BINARY EXPECTED_TOTAL_NODES
+set -u
+fail() { echo "FAIL: $*"; exit 1; }
+
+case "$1" in
+perft)
+    perft=$2
+    start="rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+    out=$("$perft" "$start" 3) || fail "perft exited non-zero"
+    grep -qx "leaves 8902" <<<"$out" || fail "start position depth 3: $out"
+    grep -q "^leaves/s " <<<"$out" || fail "no speed line"
+    # --divide lists every root move; its counts add up to the total.
+    out=$("$perft" "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1" 2 --divide) || fail "divide exited non-zero"
+    [ "$(grep -cE '^[a-h][1-8][a-h][1-8]q? [0-9]+$' <<<"$out")" -eq 24 ] || fail "divide should list 24 root moves"
+    sum=$(awk '/^[a-h][1-8][a-h][1-8]/ {s += $2} END {print s}' <<<"$out")
+    [ "$sum" = 482 ] && grep -qx "leaves 482" <<<"$out" || fail "divide sum $sum"
+    # Bad input: a clear message on standard error and exit status 2, never a crash.
+    for args in "" "$start" "$start|0" "$start|x" "$start|3|--bogus" "not a fen|3" "8/8/8/8/8/8/8/8 w - - 0 1|3" \
+                "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1|3" "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -|2"; do
+        IFS='|' read -ra argv <<<"$args"
+        err=$("$perft" "${argv[@]}" 2>&1 >/dev/null)
+        status=$?
+        [ $status -eq 2 ] || fail "perft ${argv[*]}: exit status $status"
+        grep -q "^perft: " <<<"$err" || fail "perft ${argv[*]}: no message"
+    done
+    ;;
+bench)
+    out=$("$2") || fail "bench exited non-zero"
+    grep -qx "total nodes $3" <<<"$out" || fail "bench signature changed: $(grep 'total nodes' <<<"$out"), expected $3"
+    ;;
+*) fail "unknown check $1" ;;
+esac
+echo "ok"

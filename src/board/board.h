@@ -80,35 +80,64 @@ inline bool is_castling(Move m) {
 inline void add_score(Position& p, int16_t value) { p.words[SCORE] += uint64_t(int64_t(value)); }
 inline void sub_score(Position& p, int16_t value) { p.words[SCORE] -= uint64_t(int64_t(value)); }
 
+// Castling rights left after a move: only the moving piece's origin counts
+// (a rook captured on its corner keeps its side's right).
+constexpr uint64_t rights_after(uint64_t rights, PieceCode piece, int side, Square from) {
+    if (piece == ROOK) {
+        if (side == WHITE) return from == 0 ? rights & ~CASTLE_WQ : from == 7 ? rights & ~CASTLE_WK : rights;
+        return from == 56 ? rights & ~CASTLE_BQ : from == 63 ? rights & ~CASTLE_BK : rights;
+    }
+    if (piece == KING) {
+        if (side == WHITE && from == 4) return rights & ~(CASTLE_WK | CASTLE_WQ);
+        if (side != WHITE && from == 60) return rights & ~(CASTLE_BK | CASTLE_BQ);
+    }
+    return rights;
+}
+
+// The key of the position after side plays m, worked out on the board before
+// the move: make_move keeps KEY with it, and the searches use it to fetch a
+// child's table slot before they reach the child.
+inline PositionKey key_after_move(const Position& p, Move m, int side, Move previous_move) {
+    const Square from = move_from(m), to = move_to(m);
+    const PieceCode piece = move_piece(m), placed = move_placed(m), captured = move_captured(m);
+    const int other = other_side(side);
+    const uint64_t rights = p.words[CASTLING];
+    PositionKey key = p.words[KEY] ^ castling_key(rights) ^ Random64[RANDOM_TURN];  // the turn changes hands
+    key ^= en_passant_key(p, side, previous_move);
+    if (is_castling(m)) {
+        const Square rook_from = to > from ? from + 3 : from - 4;
+        const Square rook_to = to > from ? to - 1 : to + 1;
+        key ^= random_piece(ROOK, side, rook_from) ^ random_piece(ROOK, side, rook_to);
+    }
+    key ^= random_piece(piece, side, from) ^ random_piece(placed, side, to);
+    if (captured != EMPTY) key ^= random_piece(captured, other, move_capture_square(m));
+    key ^= castling_key(rights_after(rights, piece, side, from));
+    // The squares beside a double step's target are untouched by the move, so
+    // the new en passant term reads the same on the board before it.
+    key ^= en_passant_key(p, other, m);
+    return key;
+}
+
 // Plays m for side in place. With update_flag 1, KEY and SCORE follow the move;
 // with 0 only the pieces, the squares and the castling rights change.
 [[gnu::always_inline]] inline void make_move(Position& p, Move m, int side, int update_flag, Move previous_move) {
     const Square from = move_from(m), to = move_to(m), capture_square = move_capture_square(m);
     const PieceCode piece = move_piece(m), placed = move_placed(m), captured = move_captured(m);
     const int other = other_side(side);
-    PositionKey key = p.words[KEY];
 
     if (update_flag) {
-        key ^= castling_key(p.words[CASTLING]);
-        if (side == WHITE) key ^= Random64[RANDOM_TURN];
-        key ^= en_passant_key(p, side, previous_move);
+        p.words[KEY] = key_after_move(p, m, side, previous_move);
         sub_score(p, piece_value(p, side, piece, from));
     }
     if (is_castling(m)) {
         const Square rook_from = to > from ? from + 3 : from - 4;
         const Square rook_to = to > from ? to - 1 : to + 1;
-        if (update_flag) {
-            sub_score(p, piece_value(p, side, ROOK, rook_from));
-            key ^= random_piece(ROOK, side, rook_from);
-        }
+        if (update_flag) sub_score(p, piece_value(p, side, ROOK, rook_from));
         p.words[side] = (p.words[side] & ClearMask[rook_from]) | SetMask[rook_to];
         p.words[ROOK] = (p.words[ROOK] & ClearMask[rook_from]) | SetMask[rook_to];
         p.squares[rook_from] = EMPTY;
         p.squares[rook_to] = ROOK;
-        if (update_flag) {
-            add_score(p, piece_value(p, side, ROOK, rook_to));
-            key ^= random_piece(ROOK, side, rook_to);
-        }
+        if (update_flag) add_score(p, piece_value(p, side, ROOK, rook_to));
     }
     if (captured != EMPTY) {
         p.words[other] &= ClearMask[capture_square];
@@ -121,30 +150,11 @@ inline void sub_score(Position& p, int16_t value) { p.words[SCORE] -= uint64_t(i
     p.words[side] &= ClearMask[from];
     p.words[piece] &= ClearMask[from];
     p.squares[from] = EMPTY;
-
-    if (piece == ROOK) {
-        if (side == WHITE) {
-            if (from == 0) p.words[CASTLING] &= ~CASTLE_WQ;
-            else if (from == 7) p.words[CASTLING] &= ~CASTLE_WK;
-        } else {
-            if (from == 56) p.words[CASTLING] &= ~CASTLE_BQ;
-            else if (from == 63) p.words[CASTLING] &= ~CASTLE_BK;
-        }
-    } else if (piece == KING) {
-        if (side == WHITE && from == 4) p.words[CASTLING] &= ~(CASTLE_WK | CASTLE_WQ);
-        else if (side == BLACK && from == 60) p.words[CASTLING] &= ~(CASTLE_BK | CASTLE_BQ);
-    }
+    p.words[CASTLING] = rights_after(p.words[CASTLING], piece, side, from);
 
     if (update_flag) {
         add_score(p, piece_value(p, side, placed, to));
         if (captured != EMPTY) sub_score(p, piece_value(p, other, captured, capture_square));
-        key ^= random_piece(piece, side, from);
-        if (captured != EMPTY) key ^= random_piece(captured, other, capture_square);
-        key ^= random_piece(placed, side, to);
-        key ^= castling_key(p.words[CASTLING]);
-        if (side == BLACK) key ^= Random64[RANDOM_TURN];
-        key ^= en_passant_key(p, other, m);
-        p.words[KEY] = key;
     }
     p.words[EMPTY] = 0;
 }

@@ -21,6 +21,10 @@ inline int find_in_list(const Move* list, int count, Move wanted) {
 
 inline int16_t negated(int score) { return int16_t(-score); }
 
+// The j-th move a node searches: the first move, then the list in order
+// without it.
+inline int search_index(int j, int first) { return j == 0 ? first : j - 1 < first ? j - 1 : j; }
+
 }  // namespace
 
 int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
@@ -60,11 +64,11 @@ int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, in
 
     Move best = list[first];
     uint8_t bound = BOUND_UPPER;
-    for (int n = -1; n < count; ++n) {
-        if (n == first) continue;
-        const Move m = list[n < 0 ? first : n];
+    tt_prefetch(key_after_move(p, best, side, previous_move));
+    for (int j = 0; j < count; ++j) {
+        const Move m = list[search_index(j, first)];
+        if (j + 1 < count) tt_prefetch(key_after_move(p, list[search_index(j + 1, first)], side, previous_move));
         make_move(p, m, side, 1, previous_move);
-        tt_prefetch(p.words[KEY]);
         const int16_t score = negated(alpha_beta(p, other, depth - 1, ply + 1, m, negated(beta), negated(alpha)));
         unmake_move(p, m, side, 1, key);
         if (score >= beta) {
@@ -110,11 +114,11 @@ int quiescence(Position& p, int side, int depth, int ply, Move previous_move, in
 
     Move best = list[first];
     uint8_t bound = BOUND_UPPER;
-    for (int n = -1; n < count; ++n) {
-        if (n == first) continue;
-        const Move m = list[n < 0 ? first : n];
+    tt_prefetch(key_after_move(p, best, side, previous_move));
+    for (int j = 0; j < count; ++j) {
+        const Move m = list[search_index(j, first)];
+        if (j + 1 < count) tt_prefetch(key_after_move(p, list[search_index(j + 1, first)], side, previous_move));
         make_move(p, m, side, 1, previous_move);
-        tt_prefetch(p.words[KEY]);
         const int16_t score = negated(quiescence(p, other, depth - 1, ply + 1, m, negated(beta), negated(alpha)));
         unmake_move(p, m, side, 1, key);
         if (score >= beta) {

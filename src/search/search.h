@@ -45,10 +45,18 @@ inline TranspositionEntry& tt_slot(uint64_t key) { return tt_table[key >> tt_shi
 // Starts loading a key's slot into the cache; the searches call it as soon as
 // a child's key is known, so the probe a few steps later finds it there.
 inline void tt_prefetch(uint64_t key) {
-#if defined(__GNUC__)
-    __builtin_prefetch(&tt_table[key >> tt_shift]);
+    const char* entry = reinterpret_cast<const char*>(&tt_table[key >> tt_shift]);
+#if defined(__GNUC__) && defined(__i386__) && !defined(__SSE__)
+    // The i686 baseline has no prefetch builtin, but every processor since the
+    // P6 decodes this opcode (a hint NOP on those without SSE). A 28-byte entry
+    // may straddle two cache lines: fetch both.
+    asm volatile("prefetcht0 %0" : : "m"(*entry));
+    asm volatile("prefetcht0 %0" : : "m"(*(entry + sizeof(TranspositionEntry) - 1)));
+#elif defined(__GNUC__)
+    __builtin_prefetch(entry);
+    if (sizeof(TranspositionEntry) % 32 != 0) __builtin_prefetch(entry + sizeof(TranspositionEntry) - 1);
 #else
-    (void)key;
+    (void)entry;
 #endif
 }
 

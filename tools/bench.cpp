@@ -81,6 +81,9 @@ int main(int argc, char** argv) {
         game.game_ply = 0;
         game.last_move = NO_MOVE;
         allocate_transposition_table();
+        // The system hands the table out as untouched zero pages; fault them in
+        // before the clock starts, so the figures measure the search alone.
+        std::memset(static_cast<void*>(tt_table), 0, sizeof(TranspositionEntry) * tt_entries);
 
         Move best = NO_MOVE;
         const auto start = std::chrono::steady_clock::now();

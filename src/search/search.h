@@ -19,11 +19,24 @@ constexpr uint8_t BOUND_EXACT = 0;
 constexpr uint8_t BOUND_LOWER = 1;
 constexpr uint8_t BOUND_UPPER = 255;
 
+// A bound code kept complemented in memory, so that zeroed memory reads as
+// BOUND_UPPER, the bound of an empty entry: a fresh table needs no writing.
+struct StoredBound {
+    uint8_t complement;
+    constexpr operator uint8_t() const { return uint8_t(~complement); }
+    constexpr StoredBound& operator=(uint8_t bound) {
+        complement = uint8_t(~bound);
+        return *this;
+    }
+};
+
+// An all-zero entry is the empty entry: key 0, NO_MOVE, score 0, BOUND_UPPER,
+// depth 0, not from the quiescence search.
 struct TranspositionEntry {
     uint64_t key;
     Move move;
     int16_t score;
-    uint8_t bound;
+    StoredBound bound;
     int8_t depth;
     uint8_t from_quiescence;
     // Pads the record to its fixed size: 32 bytes on 64-bit targets, 28 on
@@ -38,6 +51,7 @@ extern int tt_shift;
 
 // Releases the table and allocates an empty one sized from memory_mb: the largest
 // power of two of entries that fits (halving further if the allocation fails).
+// The table comes as zeroed memory, which the system hands out lazily.
 void allocate_transposition_table();
 
 inline TranspositionEntry& tt_slot(uint64_t key) { return tt_table[key >> tt_shift]; }

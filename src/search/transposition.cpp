@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdlib>
 
 #if defined(__linux__)
@@ -16,25 +17,31 @@ int tt_shift = 64;
 namespace {
 
 constexpr size_t HUGE_PAGE = size_t(2) << 20;
+void* tt_block = nullptr;  // the allocation tt_table lies in
 
-// The probes land all over the table, so on Linux a large table asks for huge
-// pages: one TLB entry then covers 2 MB instead of 4 KB.
+// Zeroed memory for the entries. A large table starts on a 2 MB boundary and
+// asks Linux for huge pages: the probes land all over it, and one TLB entry
+// then covers 2 MB instead of 4 KB.
 TranspositionEntry* allocate_entries(size_t bytes) {
-    void* block = nullptr;
-    if (bytes >= HUGE_PAGE && bytes % HUGE_PAGE == 0) {
-        block = std::aligned_alloc(HUGE_PAGE, bytes);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-        if (block) madvise(block, bytes, MADV_HUGEPAGE);
-#endif
+    if (bytes < HUGE_PAGE) {
+        tt_block = std::calloc(1, bytes);
+        return static_cast<TranspositionEntry*>(tt_block);
     }
-    if (!block) block = std::malloc(bytes);
-    return static_cast<TranspositionEntry*>(block);
+    if (bytes > SIZE_MAX - HUGE_PAGE) return nullptr;
+    tt_block = std::calloc(1, bytes + HUGE_PAGE);
+    if (!tt_block) return nullptr;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(tt_block) + HUGE_PAGE - 1) & ~uintptr_t(HUGE_PAGE - 1);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<TranspositionEntry*>(start);
 }
 
 }  // namespace
 
 void allocate_transposition_table() {
-    std::free(tt_table);
+    std::free(tt_block);
+    tt_block = nullptr;
     tt_table = nullptr;
     int32_t memory_mb = settings.memory_mb;
     if (memory_mb < 1) memory_mb = 1;
@@ -46,11 +53,9 @@ void allocate_transposition_table() {
         tt_table = allocate_entries(sizeof(TranspositionEntry) << bits);
         if (tt_table) break;
     }
-    if (!tt_table) std::abort();  // not even one entry could be had
+    if (!tt_table) std::abort();  // not even two entries could be had
     tt_entries = uint32_t(1) << bits;
     tt_shift = 64 - bits;
-    const TranspositionEntry empty{0, NO_MOVE, 0, BOUND_UPPER, 0, 0, {}};
-    for (uint32_t i = 0; i < tt_entries; ++i) tt_table[i] = empty;
 }
 
 }  // namespace korvan

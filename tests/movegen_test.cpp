@@ -8,19 +8,6 @@
 namespace korvan_test {
 namespace {
 
-uint64_t perft(Position& p, int side, Move previous, int depth) {
-    MoveList list;
-    const int count = generate_moves(p, list, side, previous, 0);
-    if (depth == 1) return uint64_t(count);
-    uint64_t leaves = 0;
-    for (int i = 0; i < count; ++i) {
-        make_move(p, list[i], side, 0, previous);
-        leaves += perft(p, other_side(side), list[i], depth - 1);
-        unmake_move(p, list[i], side, 0, 0);
-    }
-    return leaves;
-}
-
 // Generation order: pieces by kind, then by square, then targets by square;
 // then en passant captures; then castling, king side first.
 int generation_rank(Move m) {

@@ -211,4 +211,8 @@ void sort_moves(Move* list, int count);
 
 int has_no_legal_move(Position& p, int side, Move previous_move, int enabled);
 
+// Leaves of the legal move tree of the given depth (at least 1), the last ply
+// counted by the length of its move lists.
+uint64_t perft(Position& p, int side, Move previous_move, int depth);
+
 }  // namespace korvan

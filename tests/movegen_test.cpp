@@ -302,5 +302,26 @@ TEST(NoLegalMove, EnPassantAsTheOnlyEscape) {
     EXPECT_EQ(has_no_legal_move(s.p, WHITE, NO_MOVE, 1), 1);
 }
 
+// A made-up board can have more moves than any real game: the list stops at
+// its capacity instead of running past it (the sanitizer build checks that no
+// write lands beyond the list).
+TEST(Capacity, CrowdedBoardFillsTheListAndNoMore) {
+    struct Case {
+        const char* fen;
+        int moves;
+    };
+    const Case cases[] = {
+        {"3Q4/1Q4Q1/4Q3/2Q4R/Q4Q2/3Q4/1Q4Rp/1K1BBNNk w - - 0 1", 218},  // the most a real game allows
+        {"Q2Q3Q/1Q4Q1/4Q3/2Q4R/Q4Q2/3Q4/1Q4Rp/1K1BBNNk w - - 0 1", MAX_MOVES},
+    };
+    for (const Case& c : cases) {
+        FenPosition s = load_fen(c.fen);
+        Move list[MAX_MOVES + 1];
+        list[MAX_MOVES] = 0x5a5a5a5a5a5a5a5aULL;
+        EXPECT_EQ(generate_moves(s.p, list, s.side, NO_MOVE, 0), c.moves) << c.fen;
+        EXPECT_EQ(list[MAX_MOVES], 0x5a5a5a5a5a5a5a5aULL) << c.fen;
+    }
+}
+
 }  // namespace
 }  // namespace korvan_test

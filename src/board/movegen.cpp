@@ -152,6 +152,10 @@ int generate_moves(Position& p, Move* list, int side, Move previous_move, int ca
             const int quiet_score = piece_square_value(placed, to, side) - piece_square_value(kind, from, side);
             const int capture_score = 16 * MaterialValue[captured] - MaterialValue[placed];
             const int score = captured == EMPTY ? quiet_score : capture_score;
+            // No position of a real game has more than MAX_MOVES legal moves; a
+            // made-up one (a board full of queens) is cut off there rather
+            // than written past the caller's list.
+            if (count == MAX_MOVES) return;
             list[count++] = build_scored_move(from, to, to, kind, placed, captured, castling, int16_t(score));
         }
     };
@@ -206,6 +210,7 @@ int generate_moves(Position& p, Move* list, int side, Move previous_move, int ca
             const PieceCode captured = PieceCode(p.squares[pushed]);
             const Bitboard after = (occupancy & ClearMask[from] & ClearMask[pushed]) | SetMask[to];
             if (attacked_after(attackers, ClearMask[pushed], king_square, after)) continue;
+            if (count == MAX_MOVES) break;
             list[count++] = scored(build_move(from, to, pushed, PAWN, PAWN, captured, castling),
                                    16 * MaterialValue[captured] - MaterialValue[PAWN]);
         }
@@ -222,7 +227,7 @@ int generate_moves(Position& p, Move* list, int side, Move previous_move, int ca
                 !square_attacked(p, other, k + 2) && !square_attacked(p, other, k + 3)) {
                 const int score = piece_square_value(KING, k, side) + piece_square_value(ROOK, k + 3, side) -
                                   piece_square_value(ROOK, k + 1, side) - piece_square_value(KING, k + 2, side);
-                list[count++] = scored(build_move(k, k + 2, k + 2, KING, KING, EMPTY, castling), score);
+                if (count < MAX_MOVES) list[count++] = scored(build_move(k, k + 2, k + 2, KING, KING, EMPTY, castling), score);
             }
             if ((castling & queen_side) && p.squares[k - 1] == EMPTY && p.squares[k - 2] == EMPTY &&
                 p.squares[k - 3] == EMPTY && p.squares[k - 4] == ROOK && (own & SetMask[k - 4]) &&
@@ -230,7 +235,7 @@ int generate_moves(Position& p, Move* list, int side, Move previous_move, int ca
                 !square_attacked(p, other, k - 3) && !square_attacked(p, other, k - 4)) {
                 const int score = piece_square_value(KING, k, side) + piece_square_value(ROOK, k - 4, side) -
                                   piece_square_value(ROOK, k - 1, side) - piece_square_value(KING, k - 2, side);
-                list[count++] = scored(build_move(k, k - 2, k - 2, KING, KING, EMPTY, castling), score);
+                if (count < MAX_MOVES) list[count++] = scored(build_move(k, k - 2, k - 2, KING, KING, EMPTY, castling), score);
             }
         }
     }

@@ -202,6 +202,8 @@ inline PositionKey key_after_move(const Position& p, Move m, int side, Move prev
 // 1), sorted by descending order score, generation order kept among equals.
 // Returns the number of moves. The position is unchanged on return.
 int generate_moves(Position& p, Move* list, int side, Move previous_move, int captures_only);
+// The same, for a caller that already knows whether side is in check.
+int generate_moves_in_check(Position& p, Move* list, int side, Move previous_move, int captures_only, int checked);
 
 // Sort comparator: the second move's order score minus the first's.
 inline int compare_moves(Move a, Move b) { return int(move_order_score(b)) - int(move_order_score(a)); }

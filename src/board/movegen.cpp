@@ -50,6 +50,18 @@ inline bool leaves_king_safe(Position& p, Move m, int side) {
 
 inline Move scored(Move m, int score) { return with_order_score(m, int16_t(score)); }
 
+// Every square on a rank, file or diagonal through each square.
+constexpr struct QueenLineTable {
+    Bitboard entry[64];
+    constexpr QueenLineTable() : entry() {
+        for (int s = 0; s < 64; ++s)
+            for (int t = 0; t < 64; ++t) {
+                const int df = t % 8 - s % 8, dr = t / 8 - s / 8;
+                if (t != s && (df == 0 || dr == 0 || df == dr || df == -dr)) entry[s] |= Bitboard(1) << t;
+            }
+    }
+} QueenLines;
+
 }  // namespace
 
 namespace {
@@ -120,6 +132,10 @@ void sort_moves(Move* list, int count) {
 }
 
 int generate_moves(Position& p, Move* list, int side, Move previous_move, int captures_only) {
+    return generate_moves_in_check(p, list, side, previous_move, captures_only, in_check(p, side));
+}
+
+int generate_moves_in_check(Position& p, Move* list, int side, Move previous_move, int captures_only, int checked) {
     const int other = other_side(side);
     const Bitboard own = p.words[side];
     const Bitboard enemy = p.words[other];
@@ -130,11 +146,10 @@ int generate_moves(Position& p, Move* list, int side, Move previous_move, int ca
     const Bitboard last_rank = side == WHITE ? 0xFF00000000000000ULL : 0xFFULL;
     const Attackers attackers = attackers_of(p, other);
     const Square king_square = bit_scan(own & p.words[KING]);
-    const bool checked = attacked_after(attackers, ~Bitboard(0), king_square, occupancy);
     // Out of check, a move of any piece but the king can only expose the king
     // along a line through the square it leaves: moves from squares off every
     // line through the king need no test.
-    const Bitboard exposing = checked ? ~Bitboard(0) : queen_attacks(king_square, 0);
+    const Bitboard exposing = checked ? ~Bitboard(0) : QueenLines.entry[king_square];
     int count = 0;
 
     // Pieces by kind, each kind's pieces from the lowest square up, each

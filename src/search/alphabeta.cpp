@@ -56,7 +56,7 @@ int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, in
     }
 
     MoveList list;
-    const int count = generate_moves(p, list, side, previous_move, 0);
+    const int count = generate_moves_in_check(p, list, side, previous_move, 0, checked);
     if (count == 0) return checked ? ply - MATE_SCORE : DRAW_SCORE;
 
     int first = find_in_list(list, count, hash_move);
@@ -91,7 +91,8 @@ int quiescence(Position& p, int side, int depth, int ply, Move previous_move, in
     const int other = other_side(side);
 
     int stand;
-    if (in_check(p, side)) {
+    const int checked = in_check(p, side);
+    if (checked) {
         stand = evaluate(p, p.squares, side, 1, ply);
         if (side == BLACK) stand = negated(stand);
     } else {
@@ -106,7 +107,7 @@ int quiescence(Position& p, int side, int depth, int ply, Move previous_move, in
     if (entry.key == key && entry.from_quiescence && entry.bound <= BOUND_LOWER) hash_move = entry.move;
 
     MoveList list;
-    const int count = generate_moves(p, list, side, previous_move, 1);
+    const int count = generate_moves_in_check(p, list, side, previous_move, 1, checked);
     if (count == 0) return stand;
 
     int first = find_in_list(list, count, hash_move);

@@ -39,15 +39,6 @@ inline bool attacked_after(const Attackers& e, Bitboard survivors, Square king_s
            (StepAttackers[STEP_KING][king_square] & e.king);
 }
 
-// Plays the move without key or score work and tests the mover's king.
-inline bool leaves_king_safe(Position& p, Move m, int side) {
-    make_move(p, m, side, 0, NO_MOVE);
-    const Square king = bit_scan(p.words[side] & p.words[KING]);
-    const bool safe = !square_attacked(p, other_side(side), king);
-    unmake_move(p, m, side, 0, 0);
-    return safe;
-}
-
 inline Move scored(Move m, int score) { return with_order_score(m, int16_t(score)); }
 
 // Every square on a rank, file or diagonal through each square.
@@ -131,11 +122,12 @@ void sort_moves(Move* list, int count) {
     for (int i = 0; i < quiet_count; ++i) list[start[highest_quiet - quiet_scores[i]]++] = quiets[i];
 }
 
-int generate_moves(Position& p, Move* list, int side, Move previous_move, int captures_only) {
-    return generate_moves_in_check(p, list, side, previous_move, captures_only, in_check(p, side));
-}
+namespace {
 
-int generate_moves_in_check(Position& p, Move* list, int side, Move previous_move, int captures_only, int checked) {
+// Appends the legal moves of side in generation order, at most `capacity` of
+// them, and returns their number; the list is not sorted.
+int generate_unsorted(Position& p, Move* list, int side, Move previous_move, int captures_only, int checked,
+                      int capacity) {
     const int other = other_side(side);
     const Bitboard own = p.words[side];
     const Bitboard enemy = p.words[other];
@@ -170,7 +162,7 @@ int generate_moves_in_check(Position& p, Move* list, int side, Move previous_mov
             // No position of a real game has more than MAX_MOVES legal moves; a
             // made-up one (a board full of queens) is cut off there rather
             // than written past the caller's list.
-            if (count == MAX_MOVES) return;
+            if (count == capacity) return;
             list[count++] = build_scored_move(from, to, to, kind, placed, captured, castling, int16_t(score));
         }
     };
@@ -190,22 +182,27 @@ int generate_moves_in_check(Position& p, Move* list, int side, Move previous_mov
         }
         add_targets(PAWN, from, targets);
     }
+    if (count == capacity) return count;
     for (pieces = own & p.words[KNIGHT]; pieces;) {
         const Square from = pop_lowest(pieces);
         add_targets(KNIGHT, from, StepAttacks[STEP_KNIGHT][from]);
     }
+    if (count == capacity) return count;
     for (pieces = own & p.words[BISHOP]; pieces;) {
         const Square from = pop_lowest(pieces);
         add_targets(BISHOP, from, bishop_attacks(from, occupancy));
     }
+    if (count == capacity) return count;
     for (pieces = own & p.words[ROOK]; pieces;) {
         const Square from = pop_lowest(pieces);
         add_targets(ROOK, from, rook_attacks(from, occupancy));
     }
+    if (count == capacity) return count;
     for (pieces = own & p.words[QUEEN]; pieces;) {
         const Square from = pop_lowest(pieces);
         add_targets(QUEEN, from, queen_attacks(from, occupancy));
     }
+    if (count == capacity) return count;
     for (pieces = own & p.words[KING]; pieces;) {
         const Square from = pop_lowest(pieces);
         add_targets(KING, from, StepAttacks[STEP_KING][from]);
@@ -225,7 +222,7 @@ int generate_moves_in_check(Position& p, Move* list, int side, Move previous_mov
             const PieceCode captured = PieceCode(p.squares[pushed]);
             const Bitboard after = (occupancy & ClearMask[from] & ClearMask[pushed]) | SetMask[to];
             if (attacked_after(attackers, ClearMask[pushed], king_square, after)) continue;
-            if (count == MAX_MOVES) break;
+            if (count == capacity) return count;
             list[count++] = scored(build_move(from, to, pushed, PAWN, PAWN, captured, castling),
                                    16 * MaterialValue[captured] - MaterialValue[PAWN]);
         }
@@ -242,7 +239,7 @@ int generate_moves_in_check(Position& p, Move* list, int side, Move previous_mov
                 !square_attacked(p, other, k + 2) && !square_attacked(p, other, k + 3)) {
                 const int score = piece_square_value(KING, k, side) + piece_square_value(ROOK, k + 3, side) -
                                   piece_square_value(ROOK, k + 1, side) - piece_square_value(KING, k + 2, side);
-                if (count < MAX_MOVES) list[count++] = scored(build_move(k, k + 2, k + 2, KING, KING, EMPTY, castling), score);
+                if (count < capacity) list[count++] = scored(build_move(k, k + 2, k + 2, KING, KING, EMPTY, castling), score);
             }
             if ((castling & queen_side) && p.squares[k - 1] == EMPTY && p.squares[k - 2] == EMPTY &&
                 p.squares[k - 3] == EMPTY && p.squares[k - 4] == ROOK && (own & SetMask[k - 4]) &&
@@ -250,23 +247,32 @@ int generate_moves_in_check(Position& p, Move* list, int side, Move previous_mov
                 !square_attacked(p, other, k - 3) && !square_attacked(p, other, k - 4)) {
                 const int score = piece_square_value(KING, k, side) + piece_square_value(ROOK, k - 4, side) -
                                   piece_square_value(ROOK, k - 1, side) - piece_square_value(KING, k - 2, side);
-                if (count < MAX_MOVES) list[count++] = scored(build_move(k, k - 2, k - 2, KING, KING, EMPTY, castling), score);
+                if (count < capacity) list[count++] = scored(build_move(k, k - 2, k - 2, KING, KING, EMPTY, castling), score);
             }
         }
     }
 
+    return count;
+}
+
+}  // namespace
+
+int generate_moves(Position& p, Move* list, int side, Move previous_move, int captures_only) {
+    return generate_moves_in_check(p, list, side, previous_move, captures_only, in_check(p, side));
+}
+
+int generate_moves_in_check(Position& p, Move* list, int side, Move previous_move, int captures_only, int checked) {
+    const int count = generate_unsorted(p, list, side, previous_move, captures_only, checked, MAX_MOVES);
     sort_moves(list, count);
     return count;
 }
 
+// The list holds legal moves only, so the side has no legal move exactly when
+// its list would be empty: the test stops at the first legal move it finds.
 int has_no_legal_move(Position& p, int side, Move previous_move, int enabled) {
     if (!enabled) return 0;
-    MoveList list;
-    const int count = generate_moves(p, list, side, previous_move, 0);
-    if (count == 0) return 1;
-    for (int i = 0; i < count; ++i)
-        if (leaves_king_safe(p, list[i], side)) return 0;
-    return 1;
+    Move first;
+    return generate_unsorted(p, &first, side, previous_move, 0, in_check(p, side), 1) == 0;
 }
 
 }  // namespace korvan

@@ -55,8 +55,11 @@ Bitboard occupancy_subset(int j, Bitboard mask) {
 
 namespace {
 
+// Fills one slider's masks, offsets and blocks; index(s, subset) is the
+// lookup's own index function, so the table and the lookups always agree.
+template <typename Index>
 void init_slider_tables(const Direction* directions, Bitboard* masks, int* offsets, const int* shifts,
-                        const uint64_t* magics, Bitboard* attacks) {
+                        Bitboard* attacks, Index index) {
     int offset = 0;
     for (Square s = 0; s < 64; ++s) {
         offsets[s] = offset;
@@ -64,8 +67,7 @@ void init_slider_tables(const Direction* directions, Bitboard* masks, int* offse
         const int n = 1 << (64 - shifts[s]);
         for (int j = 0; j < n; ++j) {
             const Bitboard subset = occupancy_subset(j, masks[s]);
-            const int index = int((subset * magics[s]) >> shifts[s]);
-            attacks[offset + index] = ray_attacks(s, subset, directions, 4, 0, 7, 0, 7);
+            attacks[offset + index(s, subset)] = ray_attacks(s, subset, directions, 4, 0, 7, 0, 7);
         }
         offset += n;
     }
@@ -80,8 +82,8 @@ void init_attack_tables() {
     }
     SetMask[64] = 0;
     ClearMask[64] = ~Bitboard(0);
-    init_slider_tables(ROOK_DIRECTIONS, RookMask, RookOffset, RookShift, RookMagic, RookAttacks);
-    init_slider_tables(BISHOP_DIRECTIONS, BishopMask, BishopOffset, BishopShift, BishopMagic, BishopAttacks);
+    init_slider_tables(ROOK_DIRECTIONS, RookMask, RookOffset, RookShift, RookAttacks, rook_index);
+    init_slider_tables(BISHOP_DIRECTIONS, BishopMask, BishopOffset, BishopShift, BishopAttacks, bishop_index);
 }
 
 void init_step_tables() {

@@ -32,6 +32,26 @@ extern Bitboard BishopAttacks[BISHOP_TABLE_SIZE];
 extern const uint64_t RookMagic[64];
 extern const uint64_t BishopMagic[64];
 
+// 32-bit targets index the same blocks with two 32-bit multipliers per square
+// (the low and the high half of the masked occupancy, each multiplied, the
+// products combined): a 64-bit multiply costs three there. Both sets are
+// constant data; each build uses the one that suits its processor.
+extern const uint32_t RookMagicFolded[64][2];
+extern const uint32_t BishopMagicFolded[64][2];
+
+#if defined(__x86_64__) || defined(__LP64__) || defined(_WIN64)
+#define KORVAN_FOLDED_MAGICS 0
+#else
+#define KORVAN_FOLDED_MAGICS 1
+#endif
+
+// Index of a masked occupancy within its square's block, for a shift of
+// 64 minus the block's number of bits.
+inline int magic_index(Bitboard masked, uint64_t magic, int shift) { return int((masked * magic) >> shift); }
+inline int folded_magic_index(Bitboard masked, const uint32_t magic[2], int shift) {
+    return int((uint32_t(masked) * magic[0] ^ uint32_t(masked >> 32) * magic[1]) >> (shift - 32));
+}
+
 constexpr int RookShift[64] = {
     52, 53, 53, 53, 53, 53, 53, 52,  //
     53, 54, 54, 54, 54, 54, 54, 53,  //
@@ -95,13 +115,26 @@ inline Square pop_lowest(Bitboard& b) {
     return s;
 }
 
-inline Bitboard rook_attacks(Square s, Bitboard occupancy) {
-    return RookAttacks[RookOffset[s] + int(((occupancy & RookMask[s]) * RookMagic[s]) >> RookShift[s])];
+inline int rook_index(Square s, Bitboard occupancy) {
+#if KORVAN_FOLDED_MAGICS
+    return folded_magic_index(occupancy & RookMask[s], RookMagicFolded[s], RookShift[s]);
+#else
+    return magic_index(occupancy & RookMask[s], RookMagic[s], RookShift[s]);
+#endif
 }
 
+inline int bishop_index(Square s, Bitboard occupancy) {
+#if KORVAN_FOLDED_MAGICS
+    return folded_magic_index(occupancy & BishopMask[s], BishopMagicFolded[s], BishopShift[s]);
+#else
+    return magic_index(occupancy & BishopMask[s], BishopMagic[s], BishopShift[s]);
+#endif
+}
+
+inline Bitboard rook_attacks(Square s, Bitboard occupancy) { return RookAttacks[RookOffset[s] + rook_index(s, occupancy)]; }
+
 inline Bitboard bishop_attacks(Square s, Bitboard occupancy) {
-    return BishopAttacks[BishopOffset[s] +
-                         int(((occupancy & BishopMask[s]) * BishopMagic[s]) >> BishopShift[s])];
+    return BishopAttacks[BishopOffset[s] + bishop_index(s, occupancy)];
 }
 
 inline Bitboard queen_attacks(Square s, Bitboard occupancy) {

@@ -12,6 +12,7 @@
 #include "frontend/frontend.h"
 #include "frontend/state.h"
 #include "search/search.h"
+#include "engine_fixture.h"
 
 namespace korvan {
 namespace {
@@ -81,22 +82,12 @@ struct Probe {
     std::string output;
 };
 
-class BookTest : public testing::Test {
+class BookTest : public EngineStateTest {
 protected:
-    static void SetUpTestSuite() {
-        init_attack_tables();
-        init_step_tables();
-    }
     void SetUp() override {
-        saved_book_ = book_file;
-        book_file = nullptr;
-        settings = EngineSettings{};
-        settings.memory_mb = 1;
-        allocate_transposition_table();
-        game = GameState{};
+        EngineStateTest::SetUp();
         load(START_FEN);
     }
-    void TearDown() override { book_file = saved_book_; }
 
     void load(const std::string& fen) {
         side_ = WHITE;
@@ -120,9 +111,6 @@ protected:
 
     Position pos_{};
     int side_ = WHITE;
-
-private:
-    std::FILE* saved_book_ = nullptr;
 };
 
 Move plain(const char* text, PieceCode piece, PieceCode captured = EMPTY) {

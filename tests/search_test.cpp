@@ -14,6 +14,7 @@
 #include "frontend/frontend.h"
 #include "frontend/state.h"
 #include "search/search.h"
+#include "engine_fixture.h"
 
 namespace korvan {
 namespace {
@@ -42,24 +43,8 @@ std::string text_of(Move m) {
     return text;
 }
 
-class SearchTest : public testing::Test {
+class SearchTest : public EngineStateTest {
 protected:
-    static void SetUpTestSuite() {
-        init_attack_tables();
-        init_step_tables();
-    }
-    void SetUp() override {
-        saved_book_ = book_file;
-        book_file = nullptr;
-        settings = EngineSettings{};
-        settings.memory_mb = 1;
-        allocate_transposition_table();
-        game = GameState{};
-        std::fill(std::begin(KeyHistory), std::end(KeyHistory), PositionKey(0));
-        node_count = 0;
-    }
-    void TearDown() override { book_file = saved_book_; }
-
     void load(const char* fen) {
         side_ = WHITE;
         ASSERT_TRUE(parse_setboard((std::string("setboard ") + fen).c_str(), pos_, side_)) << fen;
@@ -90,9 +75,6 @@ protected:
     Position pos_{};
     int side_ = WHITE;
     PositionKey key_ = 0;
-
-private:
-    std::FILE* saved_book_ = nullptr;
 };
 
 void expect_same_position(const Position& before, const Position& after) {

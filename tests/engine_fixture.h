@@ -1,0 +1,41 @@
+// A fixture for tests that drive the engine's process-wide state: the tables
+// are built once, and every test starts from fresh settings, a fresh game, an
+// empty 1 MB transposition table, a clear key history and no book file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+#include "board/board.h"
+#include "book/book.h"
+#include "frontend/state.h"
+#include "search/search.h"
+
+namespace korvan {
+
+class EngineStateTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        init_attack_tables();
+        init_step_tables();
+    }
+    void SetUp() override {
+        saved_book_ = book_file;
+        book_file = nullptr;
+        settings = EngineSettings{};
+        settings.memory_mb = 1;
+        allocate_transposition_table();
+        game = GameState{};
+        std::fill(std::begin(KeyHistory), std::end(KeyHistory), PositionKey(0));
+        node_count = 0;
+    }
+    void TearDown() override { book_file = saved_book_; }
+
+private:
+    std::FILE* saved_book_ = nullptr;
+};
+
+}  // namespace korvan

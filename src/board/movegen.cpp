@@ -8,7 +8,6 @@ namespace {
 
 // The pieces of one side, for the legality test of the other side's moves.
 struct Attackers {
-    Bitboard pieces;          // every piece of the side
     Bitboard rooks_queens;    // its straight sliders
     Bitboard bishops_queens;  // its diagonal sliders
     Bitboard knights, pawns, king;
@@ -17,8 +16,7 @@ struct Attackers {
 
 inline Attackers attackers_of(const Position& p, int attacker) {
     const Bitboard a = p.words[attacker];
-    return {a,
-            a & (p.words[ROOK] | p.words[QUEEN]),
+    return {a & (p.words[ROOK] | p.words[QUEEN]),
             a & (p.words[BISHOP] | p.words[QUEEN]),
             a & p.words[KNIGHT],
             a & p.words[PAWN],
@@ -52,10 +50,6 @@ constexpr struct QueenLineTable {
             }
     }
 } QueenLines;
-
-}  // namespace
-
-namespace {
 
 // Stable insertion sort by descending order score.
 void insertion_sort(Move* list, int count) {

@@ -18,13 +18,15 @@ cd "$tmp" || exit 2
 
 fail() {
     echo "FAIL: $*"
-    if [ -n "${ENGINE_PID:-}" ]; then kill "$ENGINE_PID" 2>/dev/null; fi
+    if [ -n "${engine_pid:-}" ]; then kill "$engine_pid" 2>/dev/null; fi
     exit 1
 }
 
 # The outer timeout only guards against a hang.
 coproc ENGINE { exec timeout 30 "$engine"; }
-ENGINE_PID=$ENGINE_PID
+# Bash unsets ENGINE and ENGINE_PID as soon as the coprocess ends, which it may
+# do before the wait below: keep copies.
+engine_pid=$ENGINE_PID
 in=${ENGINE[1]}
 out=${ENGINE[0]}
 
@@ -72,7 +74,7 @@ fi
 
 echo quit >&"$in"
 exec {in}>&-
-wait "$ENGINE_PID"
+wait "$engine_pid"
 status=$?
 [ "$status" -eq 0 ] || fail "exit status $status after quit (124 means it hung)"
 echo "PASS"

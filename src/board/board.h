@@ -118,15 +118,14 @@ inline PositionKey key_after_move(const Position& p, Move m, int side, Move prev
     return key;
 }
 
-// Plays m for side in place. With update_flag 1, KEY and SCORE follow the move;
-// with 0 only the pieces, the squares and the castling rights change.
-[[gnu::always_inline]] inline void make_move(Position& p, Move m, int side, int update_flag, Move previous_move) {
+// make_move's body; new_key (the key after the move) is stored when update_flag is 1.
+[[gnu::always_inline]] inline void apply_move(Position& p, Move m, int side, int update_flag, PositionKey new_key) {
     const Square from = move_from(m), to = move_to(m), capture_square = move_capture_square(m);
     const PieceCode piece = move_piece(m), placed = move_placed(m), captured = move_captured(m);
     const int other = other_side(side);
 
     if (update_flag) {
-        p.words[KEY] = key_after_move(p, m, side, previous_move);
+        p.words[KEY] = new_key;
         sub_score(p, piece_value(p, side, piece, from));
     }
     if (is_castling(m)) {
@@ -157,6 +156,18 @@ inline PositionKey key_after_move(const Position& p, Move m, int side, Move prev
         if (captured != EMPTY) sub_score(p, piece_value(p, other, captured, capture_square));
     }
     p.words[EMPTY] = 0;
+}
+
+// Plays m for side in place. With update_flag 1, KEY and SCORE follow the move;
+// with 0 only the pieces, the squares and the castling rights change.
+[[gnu::always_inline]] inline void make_move(Position& p, Move m, int side, int update_flag, Move previous_move) {
+    apply_move(p, m, side, update_flag, update_flag ? key_after_move(p, m, side, previous_move) : 0);
+}
+
+// make_move with update_flag 1 for a caller that has already worked out the
+// key after the move (key_after_move), as the searches do to prefetch.
+[[gnu::always_inline]] inline void make_move_keyed(Position& p, Move m, int side, PositionKey new_key) {
+    apply_move(p, m, side, 1, new_key);
 }
 
 // Takes back m (the same word given to make_move, castling field included).

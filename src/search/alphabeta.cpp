@@ -64,11 +64,18 @@ int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, in
 
     Move best = list[first];
     uint8_t bound = BOUND_UPPER;
-    tt_prefetch(key_after_move(p, best, side, previous_move));
+    // Each child's key is worked out one move ahead, so that its table slot
+    // is on its way into the cache while the sibling before it is searched.
+    PositionKey next_key = key_after_move(p, best, side, previous_move);
+    tt_prefetch(next_key);
     for (int j = 0; j < count; ++j) {
         const Move m = list[search_index(j, first)];
-        if (j + 1 < count) tt_prefetch(key_after_move(p, list[search_index(j + 1, first)], side, previous_move));
-        make_move(p, m, side, 1, previous_move);
+        const PositionKey child_key = next_key;
+        if (j + 1 < count) {
+            next_key = key_after_move(p, list[search_index(j + 1, first)], side, previous_move);
+            tt_prefetch(next_key);
+        }
+        make_move_keyed(p, m, side, child_key);
         const int16_t score = negated(alpha_beta(p, other, depth - 1, ply + 1, m, negated(beta), negated(alpha)));
         unmake_move(p, m, side, 1, key);
         if (score >= beta) {
@@ -115,11 +122,18 @@ int quiescence(Position& p, int side, int depth, int ply, Move previous_move, in
 
     Move best = list[first];
     uint8_t bound = BOUND_UPPER;
-    tt_prefetch(key_after_move(p, best, side, previous_move));
+    // Each child's key is worked out one move ahead, so that its table slot
+    // is on its way into the cache while the sibling before it is searched.
+    PositionKey next_key = key_after_move(p, best, side, previous_move);
+    tt_prefetch(next_key);
     for (int j = 0; j < count; ++j) {
         const Move m = list[search_index(j, first)];
-        if (j + 1 < count) tt_prefetch(key_after_move(p, list[search_index(j + 1, first)], side, previous_move));
-        make_move(p, m, side, 1, previous_move);
+        const PositionKey child_key = next_key;
+        if (j + 1 < count) {
+            next_key = key_after_move(p, list[search_index(j + 1, first)], side, previous_move);
+            tt_prefetch(next_key);
+        }
+        make_move_keyed(p, m, side, child_key);
         const int16_t score = negated(quiescence(p, other, depth - 1, ply + 1, m, negated(beta), negated(alpha)));
         unmake_move(p, m, side, 1, key);
         if (score >= beta) {

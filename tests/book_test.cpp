@@ -117,6 +117,17 @@ Move plain(const char* text, PieceCode piece, PieceCode captured = EMPTY) {
     return build_move(sq(text), sq(text + 2), sq(text + 2), piece, piece, captured, 0);
 }
 
+// The start position's probe either finds e2e4 or reports the miss.
+void expect_start_probe(const Probe& r, bool found, const char* name) {
+    if (found) {
+        EXPECT_EQ(r.move, plain("e2e4", PAWN)) << name;
+        EXPECT_EQ(r.output, "# Bookmove:move e2e4\n") << name;
+    } else {
+        EXPECT_EQ(r.move, NO_MOVE) << name;
+        EXPECT_EQ(r.output, "# No Scuh Book-KEY: 5060803636482931868\n") << name;
+    }
+}
+
 // Candidates of one key: the heaviest wins, the earlier entry in the file among
 // equals, weights are unsigned, weight 0 is no move, and neighbouring keys (one
 // heavier entry just below and just above) are never candidates.
@@ -182,14 +193,7 @@ TEST_F(BookTest, BinarySearchFindsTheKeyAnywhereAndMissesOtherwise) {
 
     for (const Case& c : cases) {
         InstalledBook book(c.entries);
-        const Probe r = probe();
-        if (c.found) {
-            EXPECT_EQ(r.move, plain("e2e4", PAWN)) << c.name;
-            EXPECT_EQ(r.output, "# Bookmove:move e2e4\n") << c.name;
-        } else {
-            EXPECT_EQ(r.move, NO_MOVE) << c.name;
-            EXPECT_EQ(r.output, "# No Scuh Book-KEY: 5060803636482931868\n") << c.name;
-        }
+        expect_start_probe(probe(), c.found, c.name);
     }
 }
 
@@ -249,14 +253,7 @@ TEST_F(BookTest, PartialTrailingEntryIsIgnored) {
     };
     for (const Case& c : cases) {
         InstalledBook book(c.bytes);
-        const Probe r = probe();
-        if (c.found) {
-            EXPECT_EQ(r.move, plain("e2e4", PAWN)) << c.name;
-            EXPECT_EQ(r.output, "# Bookmove:move e2e4\n") << c.name;
-        } else {
-            EXPECT_EQ(r.move, NO_MOVE) << c.name;
-            EXPECT_EQ(r.output, "# No Scuh Book-KEY: 5060803636482931868\n") << c.name;
-        }
+        expect_start_probe(probe(), c.found, c.name);
     }
 }
 

@@ -224,6 +224,50 @@ void sort_moves(Move* list, int count);
 
 int has_no_legal_move(Position& p, int side, Move previous_move, int enabled);
 
+// What generation needs to know about one position and side, worked out once
+// and valid while the position stays as it is: the searches generate a node's
+// moves in stages from it.
+struct MoveContext {
+    Bitboard own, enemy, occupancy;
+    // Origins whose moves take the exposure test: every square when in check,
+    // otherwise the pieces that alone stand between the king and an enemy
+    // slider on its line. The king's own moves are always tested.
+    Bitboard tested;
+    Bitboard rooks_queens, bishops_queens, knights, pawns, king;  // the enemy's pieces
+    Square king_square;
+    int side;
+    int checked;
+    int pawn_row;  // the enemy pawns' capture row of StepAttackers
+    uint64_t castling;
+    Move previous_move;
+};
+
+void prepare_moves(const Position& p, int side, Move previous_move, int checked, MoveContext& context);
+
+// Capture order scores (16 x victim - capturer) are at least 400 unless the
+// victim is a king; quiet moves and castling score placement differences,
+// which stay within QUIET_SCORE_LIMIT (checked against the tables where they
+// are defined). So, in a position without a king capture, the sorted list is
+// the sorted captures followed by the sorted quiet moves.
+constexpr int QUIET_SCORE_LIMIT = 300;
+
+// Whether the staged lists together are the whole list: no more legal moves
+// than a list holds (a made-up board full of queens may have more, and its
+// full list is cut off in generation order).
+bool stages_fit(const Position& p, const MoveContext& context);
+
+// The captures (en passant included), sorted as generate_moves sorts them.
+int generate_captures(const Position& p, const MoveContext& context, Move* list);
+// The quiet moves (castling and promotions without capture included), sorted.
+int generate_quiets(const Position& p, const MoveContext& context, Move* list);
+// Every legal move in generation order, unsorted.
+int generate_unsorted(const Position& p, const MoveContext& context, Move* list);
+// The length of the list generate_unsorted would fill, without filling it.
+int count_legal_moves(const Position& p, const MoveContext& context);
+// The legal move whose identity is wanted's, as the generator builds it (its
+// castling field and order score), or NO_MOVE when the position has none.
+Move find_legal_move(const Position& p, const MoveContext& context, Move wanted);
+
 // Leaves of the legal move tree of the given depth (at least 1), the last ply
 // counted by the length of its move lists.
 uint64_t perft(Position& p, int side, Move previous_move, int depth);

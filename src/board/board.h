@@ -1,11 +1,13 @@
-// Board and moves: position and move words, attack tables, the Polyglot key,
-// make/unmake with the attack tests, and legal move generation.
+// Board floor, the bottom of the engine: position and move words, attack
+// tables, the Polyglot key, make/unmake with the attack tests, and legal move
+// generation; piece values in psqt.h, move text and FEN in notation.h. Files
+// here include only board/ and the standard library.
 #pragma once
 
 #include "board/attacks.h"
+#include "board/psqt.h"
 #include "board/random64.h"
 #include "board/types.h"
-#include "eval/eval.h"
 
 namespace korvan {
 

@@ -38,6 +38,14 @@ void claim_result() {
 
 }  // namespace
 
+bool setup_position(const char* line) {
+    int side = game.side_to_move;
+    if (!parse_setboard(line, game.game_position, side)) return false;
+    game.side_to_move = side;
+    print_board(game.game_position);
+    return true;
+}
+
 void command_new() { reset_game(START_POSITION_COMMAND); }
 
 void command_setboard(const char* line) { reset_game(line); }

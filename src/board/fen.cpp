@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "frontend/frontend.h"
+#include "board/notation.h"
 
 namespace korvan {
 
@@ -86,17 +86,9 @@ bool parse_setboard(const char* line, Position& p, int& side) {
     if (colour == 'b' || colour == 'B') new_side = BLACK;
 
     fresh.words[KEY] = compute_key(fresh, new_side, NO_MOVE) ^ fen_en_passant_key(fresh, new_side, en_passant);
-    fresh.words[SCORE] = uint64_t(int64_t(evaluate(fresh, fresh.squares, new_side, 0, 0)));
+    fresh.words[SCORE] = uint64_t(int64_t(material_score(fresh)));
     p = fresh;
     side = new_side;
-    return true;
-}
-
-bool setup_position(const char* line) {
-    int side = game.side_to_move;
-    if (!parse_setboard(line, game.game_position, side)) return false;
-    game.side_to_move = side;
-    print_board(game.game_position);
     return true;
 }
 

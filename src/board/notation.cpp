@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "board/board.h"
-#include "frontend/frontend.h"
+#include "board/notation.h"
 
 namespace korvan {
 

@@ -50,14 +50,10 @@ PositionKey fen_en_passant_key(const Position& p, int side, const char* field) {
     if (std::strcmp(field, "-") == 0) return 0;
     const Square target = parse_square(field);
     if (target < 0) return 0;
-    const Bitboard pawns = p.words[side] & p.words[PAWN];
     const Bitboard capture_rank = side == WHITE ? 0x000000FF00000000ULL : 0x00000000FF000000ULL;
     const Square pushed = side == WHITE ? target - 8 : target + 8;
     if (pushed < 0 || pushed > 63 || !(capture_rank & SetMask[pushed])) return 0;
-    Bitboard beside = 0;
-    if (pushed % 8 > 0) beside |= SetMask[pushed - 1];
-    if (pushed % 8 < 7) beside |= SetMask[pushed + 1];
-    return (beside & pawns) ? Random64[RANDOM_EN_PASSANT + target % 8] : 0;
+    return en_passant_term(p, side, pushed);
 }
 
 }  // namespace

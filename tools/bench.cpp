@@ -19,8 +19,9 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/notation.h"
 #include "book/book.h"
-#include "frontend/frontend.h"
+#include "game/state.h"
 #include "search/search.h"
 
 using namespace korvan;

@@ -237,5 +237,18 @@ TEST(ReferenceGenerator, RandomPositions) {
     }
 }
 
+// Boards with more legal moves than a list holds: every list is cut off in
+// generation order, and the stages, which cannot be, must not claim to fit.
+TEST(ReferenceGenerator, CrowdedBoards) {
+    for (const char* fen : {"3Q4/1Q4Q1/4Q3/2Q4R/Q4Q2/3Q4/1Q4Rp/1K1BBNNk w - - 0 1",
+                            "Q2Q3Q/1Q4Q1/4Q3/2Q4R/Q4Q2/3Q4/1Q4Rp/1K1BBNNk w - - 0 1"}) {
+        FenPosition s = load_fen(fen);
+        EXPECT_EQ(generator_difference(s.p, s.side, NO_MOVE), "") << fen;
+        MoveContext context;
+        prepare_moves(s.p, s.side, NO_MOVE, in_check(s.p, s.side), context);
+        EXPECT_FALSE(stages_fit(s.p, context)) << fen;
+    }
+}
+
 }  // namespace
 }  // namespace korvan_test

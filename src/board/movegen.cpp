@@ -308,10 +308,14 @@ void prepare_moves(const Position& p, int side, Move previous_move, int checked,
 bool stages_fit(const Position& p, const MoveContext& c) {
     // Most moves each kind can have: pawn 4 (a push, a double step, two
     // captures), knight 8, bishop 13, rook 14, queen 27, king 8, plus two
-    // castlings and two en passant captures.
+    // castlings and two en passant captures. Cheap bounds first: 7 pieces
+    // never reach the limit, nor does 27 for each piece but the pawns.
     const Bitboard own = c.own;
-    const int most = 4 * population_count(own & p.words[PAWN]) +
-                     8 * population_count(own & (p.words[KNIGHT] | p.words[KING])) +
+    const int pieces = population_count(own);
+    if (pieces <= 7) return true;
+    const int pawns = population_count(own & p.words[PAWN]);
+    if (27 * (pieces - pawns) + 4 * pawns + 4 <= MAX_MOVES) return true;
+    const int most = 4 * pawns + 8 * population_count(own & (p.words[KNIGHT] | p.words[KING])) +
                      13 * population_count(own & p.words[BISHOP]) + 14 * population_count(own & p.words[ROOK]) +
                      27 * population_count(own & p.words[QUEEN]) + 4;
     return most <= MAX_MOVES;

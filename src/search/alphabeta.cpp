@@ -21,9 +21,96 @@ inline int find_in_list(const Move* list, int count, Move wanted) {
 
 inline int16_t negated(int score) { return int16_t(-score); }
 
-// The j-th move a node searches: the first move, then the list in order
-// without it.
-inline int search_index(int j, int first) { return j == 0 ? first : j - 1 < first ? j - 1 : j; }
+// A node's moves are searched in this order: the hash move (when the node
+// has it as a legal move), then the node's sorted list without it. The list
+// comes in stages, so that a cut-off early in it never pays for the rest:
+// every capture outscores every quiet move unless it takes a king, so the
+// sorted list is the sorted captures followed by the sorted quiet moves.
+struct Node {
+    Position& p;
+    int side;
+    int depth;
+    int ply;
+    Move previous_move;
+    PositionKey key;
+    int alpha;
+    int beta;
+    Move best = NO_MOVE;
+    uint8_t bound = BOUND_UPPER;
+    int searched = 0;
+    Move searched_first = NO_MOVE;  // identity of the hash move once searched
+    int cut_score = 0;
+};
+
+// Searches one move of the node; true on a cut-off (stored in the table).
+template <bool Quiescence>
+inline bool search_move(Node& n, Move m, PositionKey child_key) {
+    make_move_keyed(n.p, m, n.side, child_key);
+    const int other = other_side(n.side);
+    const int16_t score =
+        negated(Quiescence ? quiescence(n.p, other, n.depth - 1, n.ply + 1, m, negated(n.beta), negated(n.alpha))
+                           : alpha_beta(n.p, other, n.depth - 1, n.ply + 1, m, negated(n.beta), negated(n.alpha)));
+    unmake_move(n.p, m, n.side, 1, n.key);
+    if (n.searched++ == 0) n.best = m;
+    if (score >= n.beta) {
+        tt_store(n.key, m, score, BOUND_LOWER, n.depth, Quiescence);
+        n.cut_score = score;
+        return true;
+    }
+    if (score > n.alpha) {
+        n.alpha = score;
+        n.bound = BOUND_EXACT;
+        n.best = m;
+    }
+    return false;
+}
+
+// Searches the first `count` moves of list in order, the one already searched
+// first left out; true on a cut-off. Each child's key is worked out one move
+// ahead, so that its table slot is on its way into the cache while the
+// sibling before it is searched.
+template <bool Quiescence>
+bool search_list(Node& n, const Move* list, int count) {
+    int next = 0;
+    if (next < count && move_identity(list[next]) == n.searched_first) ++next;
+    if (next >= count) return false;
+    PositionKey next_key = key_after_move(n.p, list[next], n.side, n.previous_move);
+    tt_prefetch(next_key);
+    while (next < count) {
+        const Move m = list[next];
+        const PositionKey child_key = next_key;
+        if (++next < count && move_identity(list[next]) == n.searched_first) ++next;
+        if (next < count) {
+            next_key = key_after_move(n.p, list[next], n.side, n.previous_move);
+            tt_prefetch(next_key);
+        }
+        if (search_move<Quiescence>(n, m, child_key)) return true;
+    }
+    return false;
+}
+
+// The hash move, already known to be legal here, searched before anything is
+// generated; true on a cut-off.
+template <bool Quiescence>
+bool search_first(Node& n, Move m) {
+    n.searched_first = move_identity(m);
+    const PositionKey child_key = key_after_move(n.p, m, n.side, n.previous_move);
+    tt_prefetch(child_key);
+    return search_move<Quiescence>(n, m, child_key);
+}
+
+// The whole sorted list at once, for the boards the stages do not cover (a
+// king capture, more moves than a list holds); true on a cut-off.
+template <bool Quiescence>
+bool search_whole_list(Node& n, int checked, Move hash_move) {
+    MoveList list;
+    const int count = generate_moves_in_check(n.p, list, n.side, n.previous_move, Quiescence, checked);
+    if (n.searched == 0) {
+        const int first = find_in_list(list, count, hash_move);
+        if (first >= 0 && search_first<Quiescence>(n, list[first])) return true;
+    }
+    return search_list<Quiescence>(n, list, count);
+}
 
 }  // namespace
 
@@ -38,7 +125,6 @@ int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, in
     for (int i = ply; i >= 0; i -= 2)
         if (KeyHistory[i] == key && ++repeats > 1) return DRAW_SCORE;
 
-    const int other = other_side(side);
     const bool checked = in_check(p, side);
     if (checked) ++depth;
     if (depth <= 0) return quiescence(p, side, depth, ply, previous_move, alpha, beta);
@@ -55,47 +141,32 @@ int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, in
         if (entry.bound <= BOUND_LOWER) hash_move = entry.move;
     }
 
-    MoveList list;
-    const int count = generate_moves_in_check(p, list, side, previous_move, 0, checked);
-    if (count == 0) return checked ? ply - MATE_SCORE : DRAW_SCORE;
-
-    int first = find_in_list(list, count, hash_move);
-    if (first < 0) first = 0;
-
-    Move best = list[first];
-    uint8_t bound = BOUND_UPPER;
-    // Each child's key is worked out one move ahead, so that its table slot
-    // is on its way into the cache while the sibling before it is searched.
-    PositionKey next_key = key_after_move(p, best, side, previous_move);
-    tt_prefetch(next_key);
-    for (int j = 0; j < count; ++j) {
-        const Move m = list[search_index(j, first)];
-        const PositionKey child_key = next_key;
-        if (j + 1 < count) {
-            next_key = key_after_move(p, list[search_index(j + 1, first)], side, previous_move);
-            tt_prefetch(next_key);
-        }
-        make_move_keyed(p, m, side, child_key);
-        const int16_t score = negated(alpha_beta(p, other, depth - 1, ply + 1, m, negated(beta), negated(alpha)));
-        unmake_move(p, m, side, 1, key);
-        if (score >= beta) {
-            tt_store(key, m, score, BOUND_LOWER, depth, 0);
-            return score;
-        }
-        if (score > alpha) {
-            alpha = score;
-            bound = BOUND_EXACT;
-            best = m;
+    Node n{p, side, depth, ply, previous_move, key, alpha, beta};
+    MoveContext context;
+    prepare_moves(p, side, previous_move, checked, context);
+    if (!stages_fit(p, context)) {
+        if (search_whole_list<false>(n, checked, hash_move)) return n.cut_score;
+    } else {
+        const Move first = hash_move == NO_MOVE ? NO_MOVE : find_legal_move(p, context, hash_move);
+        if (first != NO_MOVE && search_first<false>(n, first)) return n.cut_score;
+        MoveList list;
+        int count = generate_captures(p, context, list);
+        if (count > 0 && move_order_score(list[count - 1]) <= QUIET_SCORE_LIMIT) {
+            if (search_whole_list<false>(n, checked, hash_move)) return n.cut_score;  // a king capture
+        } else {
+            if (search_list<false>(n, list, count)) return n.cut_score;
+            count = generate_quiets(p, context, list);
+            if (search_list<false>(n, list, count)) return n.cut_score;
         }
     }
-    tt_store(key, best, alpha, bound, depth, 0);
-    return int16_t(alpha);
+    if (n.searched == 0) return checked ? ply - MATE_SCORE : DRAW_SCORE;
+    tt_store(key, n.best, n.alpha, n.bound, depth, 0);
+    return int16_t(n.alpha);
 }
 
 int quiescence(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
     ++node_count;
     const uint64_t key = p.words[KEY];
-    const int other = other_side(side);
 
     int stand;
     const int checked = in_check(p, side);
@@ -113,41 +184,24 @@ int quiescence(Position& p, int side, int depth, int ply, Move previous_move, in
     const TranspositionEntry& entry = tt_slot(key);
     if (entry.key == key && entry.from_quiescence && entry.bound <= BOUND_LOWER) hash_move = entry.move;
 
-    MoveList list;
-    const int count = generate_moves_in_check(p, list, side, previous_move, 1, checked);
-    if (count == 0) return stand;
-
-    int first = find_in_list(list, count, hash_move);
-    if (first < 0) first = 0;
-
-    Move best = list[first];
-    uint8_t bound = BOUND_UPPER;
-    // Each child's key is worked out one move ahead, so that its table slot
-    // is on its way into the cache while the sibling before it is searched.
-    PositionKey next_key = key_after_move(p, best, side, previous_move);
-    tt_prefetch(next_key);
-    for (int j = 0; j < count; ++j) {
-        const Move m = list[search_index(j, first)];
-        const PositionKey child_key = next_key;
-        if (j + 1 < count) {
-            next_key = key_after_move(p, list[search_index(j + 1, first)], side, previous_move);
-            tt_prefetch(next_key);
-        }
-        make_move_keyed(p, m, side, child_key);
-        const int16_t score = negated(quiescence(p, other, depth - 1, ply + 1, m, negated(beta), negated(alpha)));
-        unmake_move(p, m, side, 1, key);
-        if (score >= beta) {
-            tt_store(key, m, score, BOUND_LOWER, depth, 1);
-            return score;
-        }
-        if (score > alpha) {
-            alpha = score;
-            bound = BOUND_EXACT;
-            best = m;
-        }
+    Node n{p, side, depth, ply, previous_move, key, alpha, beta};
+    MoveContext context;
+    prepare_moves(p, side, previous_move, checked, context);
+    if (!stages_fit(p, context)) {
+        if (search_whole_list<true>(n, checked, hash_move)) return n.cut_score;
+    } else {
+        // Only captures are searched here: a quiet table move is no hash move.
+        const Move first = hash_move == NO_MOVE || move_captured(hash_move) == EMPTY
+                               ? NO_MOVE
+                               : find_legal_move(p, context, hash_move);
+        if (first != NO_MOVE && search_first<true>(n, first)) return n.cut_score;
+        MoveList list;
+        const int count = generate_captures(p, context, list);
+        if (search_list<true>(n, list, count)) return n.cut_score;
     }
-    tt_store(key, best, alpha, bound, depth, 1);
-    return int16_t(alpha);
+    if (n.searched == 0) return stand;
+    tt_store(key, n.best, n.alpha, n.bound, depth, 1);
+    return int16_t(n.alpha);
 }
 
 }  // namespace korvan

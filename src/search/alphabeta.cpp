@@ -6,6 +6,17 @@
 namespace korvan {
 
 unsigned long node_count = 0;
+int game_history_top = -1;
+uint64_t GameKeyFilter[GAME_KEY_FILTER_WORDS];
+
+void filter_game_history(int top) {
+    for (uint64_t& word : GameKeyFilter) word = 0;
+    game_history_top = top < KEY_HISTORY_SIZE ? top : KEY_HISTORY_SIZE - 1;
+    for (int i = 0; i <= game_history_top; ++i) {
+        const uint32_t bit = uint32_t(KeyHistory[i]) & (64 * GAME_KEY_FILTER_WORDS - 1);
+        GameKeyFilter[bit / 64] |= uint64_t(1) << (bit % 64);
+    }
+}
 
 namespace {
 
@@ -121,9 +132,16 @@ int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, in
 
     const uint64_t key = p.words[KEY];
     KeyHistory[ply] = key;
+    // The line searched so far, then the game, where the filter rules most
+    // keys out without a walk.
     int repeats = 0;
-    for (int i = ply; i >= 0; i -= 2)
+    int i = ply;
+    for (; i > game_history_top; i -= 2)
         if (KeyHistory[i] == key && ++repeats > 1) return DRAW_SCORE;
+    if (i >= 0 && game_history_may_hold(key)) {
+        for (; i >= 0; i -= 2)
+            if (KeyHistory[i] == key && ++repeats > 1) return DRAW_SCORE;
+    }
 
     const bool checked = in_check(p, side);
     if (checked) ++depth;

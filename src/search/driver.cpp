@@ -63,6 +63,7 @@ Move search_root(Position& p, int side, int depth_limit, Move previous_move) {
             if (same_move(list[i], entry.move)) candidate = list[i];
     }
 
+    filter_game_history(root_ply);
     std::printf("%s\n", PROGRESS_HEADER);
     int last_score = -INFINITE_SCORE;
     const int other = other_side(side);
@@ -98,6 +99,7 @@ Move search_root(Position& p, int side, int depth_limit, Move previous_move) {
         last_score = alpha;
         candidate = best;
     }
+    filter_game_history(-1);
     std::fflush(stdout);
     game.last_score = last_score;
     return candidate;

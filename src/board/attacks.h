@@ -101,6 +101,10 @@ constexpr struct FoldedScanTableType {
 inline Square lowest_square(Bitboard b) {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__LP64__))
     return __builtin_ctzll(b);  // the processor's own count: same answer, no multiply
+#elif defined(__GNUC__)
+    // The processor's 32-bit count on the half that holds the bit.
+    const uint32_t low = uint32_t(b);
+    return low ? __builtin_ctz(low) : 32 + __builtin_ctz(uint32_t(b >> 32));
 #else
     return FoldedScanTable.entry[folded_scan_index(b)];
 #endif

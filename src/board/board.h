@@ -212,6 +212,17 @@ inline PositionKey key_after_move(const Position& p, Move m, int side, Move prev
     p.words[EMPTY] = 0;
 }
 
+// unmake_move with update_flag 1 for a caller that kept the key and the score
+// from before make_move: make_move's score terms cancel exactly on the way
+// back (each piece's value is read on the same board both ways), so the saved
+// score is the one unmake_move would work out.
+[[gnu::always_inline]] inline void unmake_move_saved(Position& p, Move m, int side, PositionKey saved_key,
+                                                     uint64_t saved_score) {
+    unmake_move(p, m, side, 0, 0);
+    p.words[KEY] = saved_key;
+    p.words[SCORE] = saved_score;
+}
+
 // ---- Move generation --------------------------------------------------------
 
 // Fills list with the legal moves of side (captures only when captures_only is

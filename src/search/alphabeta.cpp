@@ -44,6 +44,7 @@ struct Node {
     int ply;
     Move previous_move;
     PositionKey key;
+    uint64_t score_word;  // the position's SCORE word, put back after each move
     int alpha;
     int beta;
     Move best = NO_MOVE;
@@ -61,7 +62,7 @@ inline bool search_move(Node& n, Move m, PositionKey child_key) {
     const int16_t score =
         negated(Quiescence ? quiescence(n.p, other, n.depth - 1, n.ply + 1, m, negated(n.beta), negated(n.alpha))
                            : alpha_beta(n.p, other, n.depth - 1, n.ply + 1, m, negated(n.beta), negated(n.alpha)));
-    unmake_move(n.p, m, n.side, 1, n.key);
+    unmake_move_saved(n.p, m, n.side, n.key, n.score_word);
     if (n.searched++ == 0) n.best = m;
     if (score >= n.beta) {
         tt_store(n.key, m, score, BOUND_LOWER, n.depth, Quiescence);
@@ -145,7 +146,7 @@ int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, in
 
     const bool checked = in_check(p, side);
     if (checked) ++depth;
-    if (depth <= 0) return quiescence(p, side, depth, ply, previous_move, alpha, beta);
+    if (depth <= 0) return quiescence_checked(p, side, depth, ply, previous_move, alpha, beta, checked);
     ++node_count;
 
     Move hash_move = NO_MOVE;
@@ -159,7 +160,7 @@ int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, in
         if (entry.bound <= BOUND_LOWER) hash_move = entry.move;
     }
 
-    Node n{p, side, depth, ply, previous_move, key, alpha, beta};
+    Node n{p, side, depth, ply, previous_move, key, p.words[SCORE], alpha, beta};
     MoveContext context;
     prepare_moves(p, side, previous_move, checked, context);
     if (!stages_fit(p, context)) {
@@ -183,11 +184,14 @@ int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, in
 }
 
 int quiescence(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
+    return quiescence_checked(p, side, depth, ply, previous_move, alpha, beta, in_check(p, side));
+}
+
+int quiescence_checked(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta, int checked) {
     ++node_count;
     const uint64_t key = p.words[KEY];
 
     int stand;
-    const int checked = in_check(p, side);
     if (checked) {
         stand = evaluate(p, p.squares, side, 1, ply);
         if (side == BLACK) stand = negated(stand);
@@ -202,7 +206,7 @@ int quiescence(Position& p, int side, int depth, int ply, Move previous_move, in
     const TranspositionEntry& entry = tt_slot(key);
     if (entry.key == key && entry.from_quiescence && entry.bound <= BOUND_LOWER) hash_move = entry.move;
 
-    Node n{p, side, depth, ply, previous_move, key, alpha, beta};
+    Node n{p, side, depth, ply, previous_move, key, p.words[SCORE], alpha, beta};
     MoveContext context;
     prepare_moves(p, side, previous_move, checked, context);
     if (!stages_fit(p, context)) {

@@ -110,6 +110,8 @@ extern unsigned long node_count;
 
 int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta);
 int quiescence(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta);
+// quiescence for a caller that already knows whether side is in check.
+int quiescence_checked(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta, int checked);
 
 // ---- Driver -----------------------------------------------------------------------
 

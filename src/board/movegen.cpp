@@ -124,11 +124,12 @@ void sort_moves(Move* list, int count) {
 
 namespace {
 
-enum Stage { STAGE_ALL, STAGE_CAPTURES, STAGE_QUIETS, STAGE_COUNT };
+enum Stage { STAGE_ALL, STAGE_CAPTURES, STAGE_QUIETS, STAGE_COUNT, STAGE_ANY };
 
 // Appends the legal moves of the stage in generation order, at most `capacity`
 // of them, from the origins given, and returns their number; the list is not
-// sorted. STAGE_COUNT counts the moves of STAGE_ALL without building them.
+// sorted. STAGE_COUNT counts the moves of STAGE_ALL without building them;
+// STAGE_ANY stops counting at the first, trying the king's moves first.
 //
 // Generation order: pieces by kind, each kind's pieces from the lowest square
 // up, each piece's targets from the lowest square up; then en passant; then
@@ -148,11 +149,11 @@ int generate_stage(const Position& p, const MoveContext& c, Move* list, int capa
     auto add_targets = [&](PieceCode kind, Square from, Bitboard targets) {
         targets &= allowed;
         const bool needs_test = kind == KING || (c.tested & SetMask[from]);
-        if (Stage == STAGE_COUNT && !needs_test) {
+        if ((Stage == STAGE_COUNT || Stage == STAGE_ANY) && !needs_test) {
             // Out of check, a piece that pins nothing to its king can go to
             // every target.
             count += population_count(targets);
-            return true;
+            return Stage != STAGE_ANY || count == 0;
         }
         while (targets) {
             const Square to = pop_lowest(targets);
@@ -163,6 +164,7 @@ int generate_stage(const Position& p, const MoveContext& c, Move* list, int capa
                 ++count;
                 continue;
             }
+            if (Stage == STAGE_ANY) return ++count, false;
             // No position of a real game has more than MAX_MOVES legal moves; a
             // made-up one (a board full of queens) is cut off there rather
             // than written past the caller's list.
@@ -177,7 +179,19 @@ int generate_stage(const Position& p, const MoveContext& c, Move* list, int capa
         return true;
     };
 
+    if (Stage == STAGE_ANY) {
+        for (Bitboard kings = own & p.words[KING] & origins; kings;) {
+            const Square from = pop_lowest(kings);
+            if (!add_targets(KING, from, StepAttacks[STEP_KING][from])) return count;
+        }
+    }
     Bitboard pieces = own & p.words[PAWN] & origins;
+    if (Stage == STAGE_CAPTURES) {
+        // Only the pawns with an enemy piece diagonally ahead.
+        constexpr Bitboard FILE_A = 0x0101010101010101ULL, FILE_H = 0x8080808080808080ULL;
+        pieces &= side == WHITE ? ((enemy & ~FILE_H) >> 7) | ((enemy & ~FILE_A) >> 9)
+                                : ((enemy & ~FILE_H) << 9) | ((enemy & ~FILE_A) << 7);
+    }
     while (pieces) {
         const Square from = pop_lowest(pieces);
         Bitboard targets = 0;
@@ -200,19 +214,23 @@ int generate_stage(const Position& p, const MoveContext& c, Move* list, int capa
         const Square from = pop_lowest(pieces);
         if (!add_targets(KNIGHT, from, StepAttacks[STEP_KNIGHT][from])) return count;
     }
+    // A slider with no enemy piece on its lines has no capture.
     for (pieces = own & p.words[BISHOP] & origins; pieces;) {
         const Square from = pop_lowest(pieces);
+        if (Stage == STAGE_CAPTURES && !(Lines.bishop[from] & enemy)) continue;
         if (!add_targets(BISHOP, from, bishop_attacks(from, occupancy))) return count;
     }
     for (pieces = own & p.words[ROOK] & origins; pieces;) {
         const Square from = pop_lowest(pieces);
+        if (Stage == STAGE_CAPTURES && !(Lines.rook[from] & enemy)) continue;
         if (!add_targets(ROOK, from, rook_attacks(from, occupancy))) return count;
     }
     for (pieces = own & p.words[QUEEN] & origins; pieces;) {
         const Square from = pop_lowest(pieces);
+        if (Stage == STAGE_CAPTURES && !((Lines.rook[from] | Lines.bishop[from]) & enemy)) continue;
         if (!add_targets(QUEEN, from, queen_attacks(from, occupancy))) return count;
     }
-    for (pieces = own & p.words[KING] & origins; pieces;) {
+    for (pieces = Stage == STAGE_ANY ? 0 : own & p.words[KING] & origins; pieces;) {
         const Square from = pop_lowest(pieces);
         if (!add_targets(KING, from, StepAttacks[STEP_KING][from])) return count;
     }
@@ -231,7 +249,7 @@ int generate_stage(const Position& p, const MoveContext& c, Move* list, int capa
             const PieceCode captured = PieceCode(p.squares[pushed]);
             const Bitboard after = (occupancy & ClearMask[from] & ClearMask[pushed]) | SetMask[to];
             if (attacked_after(c, ClearMask[pushed], king_square, after)) continue;
-            if (Stage == STAGE_COUNT) {
+            if (Stage == STAGE_COUNT || Stage == STAGE_ANY) {
                 ++count;
                 continue;
             }
@@ -252,7 +270,7 @@ int generate_stage(const Position& p, const MoveContext& c, Move* list, int capa
             !square_attacked(p, other, k + 2) && !square_attacked(p, other, k + 3)) {
             const int score = piece_square_value(KING, k, side) + piece_square_value(ROOK, k + 3, side) -
                               piece_square_value(ROOK, k + 1, side) - piece_square_value(KING, k + 2, side);
-            if (Stage == STAGE_COUNT) ++count;
+            if (Stage == STAGE_COUNT || Stage == STAGE_ANY) ++count;
             else if (count < capacity) list[count++] = scored(build_move(k, k + 2, k + 2, KING, KING, EMPTY, castling), score);
         }
         if ((castling & queen_side) && p.squares[k - 1] == EMPTY && p.squares[k - 2] == EMPTY &&
@@ -261,7 +279,7 @@ int generate_stage(const Position& p, const MoveContext& c, Move* list, int capa
             !square_attacked(p, other, k - 3) && !square_attacked(p, other, k - 4)) {
             const int score = piece_square_value(KING, k, side) + piece_square_value(ROOK, k - 4, side) -
                               piece_square_value(ROOK, k - 1, side) - piece_square_value(KING, k - 2, side);
-            if (Stage == STAGE_COUNT) ++count;
+            if (Stage == STAGE_COUNT || Stage == STAGE_ANY) ++count;
             else if (count < capacity) list[count++] = scored(build_move(k, k - 2, k - 2, KING, KING, EMPTY, castling), score);
         }
     }
@@ -375,8 +393,7 @@ int has_no_legal_move(Position& p, int side, Move previous_move, int enabled) {
     if (!enabled) return 0;
     MoveContext c;
     prepare_moves(p, side, previous_move, in_check(p, side), c);
-    Move first;
-    return generate_stage<STAGE_ALL>(p, c, &first, 1, ~Bitboard(0)) == 0;
+    return generate_stage<STAGE_ANY>(p, c, nullptr, 1, ~Bitboard(0)) == 0;
 }
 
 }  // namespace korvan

@@ -58,7 +58,7 @@ static_assert(16 * MaterialValue[PAWN] - MaterialValue[QUEEN] > QUIET_SCORE_LIMI
               "the lowest capture of a piece other than a king must outscore every quiet move");
 
 // Stable insertion sort by descending order score.
-void insertion_sort(Move* list, int count) {
+KORVAN_HOT void insertion_sort(Move* list, int count) {
     for (int i = 1; i < count; ++i) {
         const Move m = list[i];
         const int16_t score = move_order_score(m);
@@ -75,7 +75,7 @@ constexpr int COUNTING_RANGE = 256;
 
 }  // namespace
 
-void sort_moves(Move* list, int count) {
+KORVAN_HOT void sort_moves(Move* list, int count) {
     // A stable sort by descending order score, tuned for generated lists: a
     // few captures with high scores and many quiet moves whose scores (placement
     // differences) lie in a narrow band. When every capture outscores every
@@ -135,7 +135,7 @@ enum Stage { STAGE_ALL, STAGE_CAPTURES, STAGE_QUIETS, STAGE_COUNT, STAGE_ANY };
 // up, each piece's targets from the lowest square up; then en passant; then
 // castling, king side first. A stage keeps that order among its own moves.
 template <int Stage>
-int generate_stage(const Position& p, const MoveContext& c, Move* list, int capacity, Bitboard origins) {
+KORVAN_HOT int generate_stage(const Position& p, const MoveContext& c, Move* list, int capacity, Bitboard origins) {
     const int side = c.side;
     const Bitboard own = c.own, enemy = c.enemy, occupancy = c.occupancy;
     const Bitboard empty = ~occupancy;
@@ -289,7 +289,7 @@ int generate_stage(const Position& p, const MoveContext& c, Move* list, int capa
 
 }  // namespace
 
-void prepare_moves(const Position& p, int side, Move previous_move, int checked, MoveContext& c) {
+KORVAN_HOT void prepare_moves(const Position& p, int side, Move previous_move, int checked, MoveContext& c) {
     const int other = other_side(side);
     const Bitboard a = p.words[other];
     c.own = p.words[side];
@@ -323,7 +323,7 @@ void prepare_moves(const Position& p, int side, Move previous_move, int checked,
     c.tested = pinned;
 }
 
-bool stages_fit(const Position& p, const MoveContext& c) {
+KORVAN_HOT bool stages_fit(const Position& p, const MoveContext& c) {
     // Most moves each kind can have: pawn 4 (a push, a double step, two
     // captures), knight 8, bishop 13, rook 14, queen 27, king 8, plus two
     // castlings and two en passant captures. Cheap bounds first: 7 pieces
@@ -339,28 +339,28 @@ bool stages_fit(const Position& p, const MoveContext& c) {
     return most <= MAX_MOVES;
 }
 
-int generate_captures(const Position& p, const MoveContext& c, Move* list) {
+KORVAN_HOT int generate_captures(const Position& p, const MoveContext& c, Move* list) {
     const int count = generate_stage<STAGE_CAPTURES>(p, c, list, MAX_MOVES, ~Bitboard(0));
     insertion_sort(list, count);
     return count;
 }
 
-int generate_quiets(const Position& p, const MoveContext& c, Move* list) {
+KORVAN_HOT int generate_quiets(const Position& p, const MoveContext& c, Move* list) {
     const int count = generate_stage<STAGE_QUIETS>(p, c, list, MAX_MOVES, ~Bitboard(0));
     sort_moves(list, count);
     return count;
 }
 
-int generate_unsorted(const Position& p, const MoveContext& c, Move* list) {
+KORVAN_HOT int generate_unsorted(const Position& p, const MoveContext& c, Move* list) {
     return generate_stage<STAGE_ALL>(p, c, list, MAX_MOVES, ~Bitboard(0));
 }
 
-int count_legal_moves(const Position& p, const MoveContext& c) {
+KORVAN_HOT int count_legal_moves(const Position& p, const MoveContext& c) {
     const int count = generate_stage<STAGE_COUNT>(p, c, nullptr, MAX_MOVES, ~Bitboard(0));
     return count < MAX_MOVES ? count : MAX_MOVES;  // the length of a full list
 }
 
-Move find_legal_move(const Position& p, const MoveContext& c, Move wanted) {
+KORVAN_HOT Move find_legal_move(const Position& p, const MoveContext& c, Move wanted) {
     const Move identity = move_identity(wanted);
     const Square from = move_from(wanted);
     if (identity == 0 || !(c.own & SetMask[from]) || p.squares[from] != uint64_t(move_piece(wanted))) return NO_MOVE;
@@ -378,7 +378,7 @@ int generate_moves(Position& p, Move* list, int side, Move previous_move, int ca
     return generate_moves_in_check(p, list, side, previous_move, captures_only, in_check(p, side));
 }
 
-int generate_moves_in_check(Position& p, Move* list, int side, Move previous_move, int captures_only, int checked) {
+KORVAN_HOT int generate_moves_in_check(Position& p, Move* list, int side, Move previous_move, int captures_only, int checked) {
     MoveContext c;
     prepare_moves(p, side, previous_move, checked, c);
     const int count = captures_only ? generate_stage<STAGE_CAPTURES>(p, c, list, MAX_MOVES, ~Bitboard(0))
@@ -389,7 +389,7 @@ int generate_moves_in_check(Position& p, Move* list, int side, Move previous_mov
 
 // The list holds legal moves only, so the side has no legal move exactly when
 // its list would be empty: the test stops at the first legal move it finds.
-int has_no_legal_move(Position& p, int side, Move previous_move, int enabled) {
+KORVAN_HOT int has_no_legal_move(Position& p, int side, Move previous_move, int enabled) {
     if (!enabled) return 0;
     MoveContext c;
     prepare_moves(p, side, previous_move, in_check(p, side), c);

@@ -2,7 +2,7 @@
 
 namespace korvan {
 
-uint64_t perft(Position& p, int side, Move previous_move, int depth) {
+KORVAN_HOT uint64_t perft(Position& p, int side, Move previous_move, int depth) {
     MoveContext context;
     prepare_moves(p, side, previous_move, in_check(p, side), context);
     if (depth <= 1) return uint64_t(count_legal_moves(p, context));

@@ -56,7 +56,7 @@ struct Node {
 
 // Searches one move of the node; true on a cut-off (stored in the table).
 template <bool Quiescence>
-inline bool search_move(Node& n, Move m, PositionKey child_key) {
+KORVAN_HOT inline bool search_move(Node& n, Move m, PositionKey child_key) {
     make_move_keyed(n.p, m, n.side, child_key);
     const int other = other_side(n.side);
     const int16_t score =
@@ -82,7 +82,7 @@ inline bool search_move(Node& n, Move m, PositionKey child_key) {
 // ahead, so that its table slot is on its way into the cache while the
 // sibling before it is searched.
 template <bool Quiescence>
-bool search_list(Node& n, const Move* list, int count) {
+KORVAN_HOT bool search_list(Node& n, const Move* list, int count) {
     int next = 0;
     if (next < count && move_identity(list[next]) == n.searched_first) ++next;
     if (next >= count) return false;
@@ -104,7 +104,7 @@ bool search_list(Node& n, const Move* list, int count) {
 // The hash move, already known to be legal here, searched before anything is
 // generated; true on a cut-off.
 template <bool Quiescence>
-bool search_first(Node& n, Move m) {
+KORVAN_HOT bool search_first(Node& n, Move m) {
     n.searched_first = move_identity(m);
     const PositionKey child_key = key_after_move(n.p, m, n.side, n.previous_move);
     tt_prefetch(child_key);
@@ -114,7 +114,7 @@ bool search_first(Node& n, Move m) {
 // The whole sorted list at once, for the boards the stages do not cover (a
 // king capture, more moves than a list holds); true on a cut-off.
 template <bool Quiescence>
-bool search_whole_list(Node& n, int checked, Move hash_move) {
+KORVAN_HOT bool search_whole_list(Node& n, int checked, Move hash_move) {
     MoveList list;
     const int count = generate_moves_in_check(n.p, list, n.side, n.previous_move, Quiescence, checked);
     if (n.searched == 0) {
@@ -126,7 +126,7 @@ bool search_whole_list(Node& n, int checked, Move hash_move) {
 
 }  // namespace
 
-int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
+KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
     // The key history ends at its last entry; a line that long is finished by
     // the capture search, which keeps no history.
     if (ply >= KEY_HISTORY_SIZE - 1) return quiescence(p, side, 0, ply, previous_move, alpha, beta);
@@ -187,7 +187,7 @@ int quiescence(Position& p, int side, int depth, int ply, Move previous_move, in
     return quiescence_checked(p, side, depth, ply, previous_move, alpha, beta, in_check(p, side));
 }
 
-int quiescence_checked(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta, int checked) {
+KORVAN_HOT int quiescence_checked(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta, int checked) {
     ++node_count;
     const uint64_t key = p.words[KEY];
 

@@ -345,9 +345,44 @@ KORVAN_HOT int generate_captures(const Position& p, const MoveContext& c, Move* 
     return count;
 }
 
+namespace {
+
+// sort_moves for a list of quiet moves alone: a counting sort over the band
+// of their scores, the insertion sort for short lists and wide bands.
+KORVAN_HOT void sort_quiets(Move* list, int count) {
+    if (count <= 8) {
+        insertion_sort(list, count);
+        return;
+    }
+    int16_t scores[MAX_MOVES];
+    int highest = INT16_MIN, lowest = INT16_MAX;
+    for (int i = 0; i < count; ++i) {
+        const int score = move_order_score(list[i]);
+        scores[i] = int16_t(score);
+        if (score > highest) highest = score;
+        if (score < lowest) lowest = score;
+    }
+    const int range = highest - lowest + 1;
+    if (range > COUNTING_RANGE) {
+        insertion_sort(list, count);
+        return;
+    }
+    // Bucket b holds score highest - b.
+    uint8_t bucket_size[COUNTING_RANGE];
+    for (int b = 0; b < range; ++b) bucket_size[b] = 0;
+    for (int i = 0; i < count; ++i) ++bucket_size[highest - scores[i]];
+    int start[COUNTING_RANGE];
+    for (int b = 0, total = 0; b < range; ++b) start[b] = total, total += bucket_size[b];
+    Move moves[MAX_MOVES];
+    for (int i = 0; i < count; ++i) moves[i] = list[i];
+    for (int i = 0; i < count; ++i) list[start[highest - scores[i]]++] = moves[i];
+}
+
+}  // namespace
+
 KORVAN_HOT int generate_quiets(const Position& p, const MoveContext& c, Move* list) {
     const int count = generate_stage<STAGE_QUIETS>(p, c, list, MAX_MOVES, ~Bitboard(0));
-    sort_moves(list, count);
+    sort_quiets(list, count);
     return count;
 }
 

@@ -101,7 +101,7 @@ constexpr uint64_t rights_after(uint64_t rights, PieceCode piece, int side, Squa
 // The key of the position after side plays m, worked out on the board before
 // the move: make_move keeps KEY with it, and the searches use it to fetch a
 // child's table slot before they reach the child.
-inline PositionKey key_after_move(const Position& p, Move m, int side, Move previous_move) {
+[[gnu::always_inline]] inline PositionKey key_after_move(const Position& p, Move m, int side, Move previous_move) {
     const Square from = move_from(m), to = move_to(m);
     const PieceCode piece = move_piece(m), placed = move_placed(m), captured = move_captured(m);
     const int other = other_side(side);

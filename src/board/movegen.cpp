@@ -146,7 +146,7 @@ KORVAN_HOT int generate_stage(const Position& p, const MoveContext& c, Move* lis
     int count = 0;
 
     // Returns false once the list is full.
-    auto add_targets = [&](PieceCode kind, Square from, Bitboard targets) {
+    auto add_targets = [&](PieceCode kind, Square from, Bitboard targets) __attribute__((always_inline)) {
         targets &= allowed;
         const bool needs_test = kind == KING || (c.tested & SetMask[from]);
         if ((Stage == STAGE_COUNT || Stage == STAGE_ANY) && !needs_test) {

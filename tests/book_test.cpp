@@ -324,6 +324,24 @@ TEST_F(BookTest, EnPassantEntryCapturesThePawnBehind) {
     }
 }
 
+// A book keyed by the standard key knows the position after a capture on a
+// corner, whose castling rights have lost that corner's right.
+TEST_F(BookTest, PositionAfterACornerCaptureIsFound) {
+    load("r3k2r/6P1/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    const Move capture = generated(build_move(sq("g7"), sq("h8"), sq("h8"), PAWN, QUEEN, ROOK, 0));
+    ASSERT_NE(capture, NO_MOVE);
+    make_move(pos_, capture, side_, 1, NO_MOVE);
+    side_ = BLACK;
+    Position standard{};
+    int standard_side = WHITE;
+    ASSERT_TRUE(parse_setboard("setboard r3k2Q/8/8/8/8/8/8/R3K2R b KQq - 0 1", standard, standard_side));
+    InstalledBook book(std::vector<Entry>{{standard.words[KEY], book_move("e8d7"), 1}});
+
+    const Probe r = probe(capture);
+    EXPECT_EQ(r.output, "# Bookmove:move e8d7\n");
+    EXPECT_EQ(r.move, plain("e8d7", KING));
+}
+
 // Other conversions: captures, promotions (only the queen is ever generated),
 // and the unused promotion codes.
 TEST_F(BookTest, MoveConversion) {

@@ -1,5 +1,6 @@
 // The xboard command loop and the settings commands.
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -32,8 +33,11 @@ void write_features() {
         "feature done=1\n");
 }
 
+// The budget is 32-bit arithmetic that wraps around on overflow (a clock or
+// increment beyond any game's); unsigned arithmetic makes the wrap defined.
 void compute_time_budget() {
-    settings.move_time_budget_ms = 10 * (settings.time_left_cs / 100) + 1000 * settings.increment_s;
+    const uint32_t ms = 10u * uint32_t(settings.time_left_cs / 100) + 1000u * uint32_t(settings.increment_s);
+    settings.move_time_budget_ms = int32_t(ms);
 }
 
 }  // namespace

@@ -27,6 +27,14 @@ void reset_game(const char* line) {
     game.has_replied = false;
 }
 
+// Plays m for the side to move on the game board and hands the move over.
+void play_in_game(Move m) {
+    make_move(game.game_position, m, game.side_to_move, 1, game.last_move);
+    game.last_move = m;
+    ++game.game_ply;
+    game.side_to_move = other_side(game.side_to_move);
+}
+
 // The protocol's result claim when the side to move has no legal move.
 void claim_result() {
     if (in_check(game.game_position, game.side_to_move))
@@ -37,6 +45,14 @@ void claim_result() {
 }
 
 }  // namespace
+
+bool setup_position(const char* line) {
+    int side = game.side_to_move;
+    if (!parse_setboard(line, game.game_position, side)) return false;
+    game.side_to_move = side;
+    print_board(game.game_position);
+    return true;
+}
 
 void command_new() { reset_game(START_POSITION_COMMAND); }
 
@@ -53,11 +69,8 @@ void command_go() {
         claim_result();
         return;
     }
-    make_move(game.game_position, m, game.side_to_move, 1, game.last_move);
-    game.last_move = m;
-    ++game.game_ply;
+    play_in_game(m);
     print_move(m);
-    game.side_to_move = other_side(game.side_to_move);
 }
 
 void command_usermove(const char* line) {
@@ -70,11 +83,8 @@ void command_usermove(const char* line) {
     if (received == NO_MOVE || !(p.words[game.side_to_move] & SetMask[move_from(received)])) return;
 
     store_current_key();
-    make_move(p, received, game.side_to_move, 1, game.last_move);
-    game.last_move = received;
-    ++game.game_ply;
+    play_in_game(received);
     print_board(p);
-    game.side_to_move = other_side(game.side_to_move);
     if (game.force_mode) return;
 
     store_current_key();
@@ -83,14 +93,11 @@ void command_usermove(const char* line) {
         claim_result();
         return;
     }
-    make_move(p, reply, game.side_to_move, 1, received);
-    ++game.game_ply;
-    game.last_move = reply;
+    play_in_game(reply);
     print_board(p);
     print_move(reply);
     std::printf("\neval score = %i\n", game.last_score);
     std::fflush(stdout);
-    game.side_to_move = other_side(game.side_to_move);
     game.has_replied = true;
 }
 

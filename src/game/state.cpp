@@ -1,4 +1,4 @@
-#include "frontend/state.h"
+#include "game/state.h"
 
 namespace korvan {
 

@@ -1,4 +1,6 @@
-// The engine's process-wide state: settings, the game and its key history.
+// Game floor: the engine's process-wide state, the settings, the game and its
+// key history, which the search, the book and the front ends share. May
+// include board/ and eval/.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +10,6 @@
 namespace korvan {
 
 constexpr int KEY_HISTORY_SIZE = 1024;
-constexpr int LINE_BUFFER_SIZE = 256;
 
 struct EngineSettings {
     int32_t max_depth = 96;

@@ -1,5 +1,9 @@
 #include "book/book.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "board/board.h"
 #include "board/notation.h"
 
@@ -7,7 +11,18 @@ namespace korvan {
 
 std::FILE* book_file = nullptr;
 
-void open_book() { book_file = std::fopen(BOOK_FILE_NAME, "rb"); }
+// Only a regular file is a book: a named pipe would block the start until some
+// writer came, and a folder reads as nothing. It is opened without waiting and
+// looked at before it is used; anything else counts as no book.
+void open_book() {
+    book_file = nullptr;
+    const int fd = open(BOOK_FILE_NAME, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0 ||
+        !(book_file = fdopen(fd, "rb")))
+        close(fd);
+}
 
 int book_read_uint(std::FILE* f, int n, uint64_t& value) {
     value = 0;

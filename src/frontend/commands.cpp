@@ -93,8 +93,7 @@ bool handle_command(const char* line) {
 }
 
 int command_loop() {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    prepare_standard_streams();
     init_attack_tables();
     init_step_tables();
     allocate_transposition_table();
@@ -111,7 +110,7 @@ int command_loop() {
     for (;;) {
         if (!game.xboard_mode) std::printf("> ");
         std::fflush(stdout);
-        if (!std::fgets(line, sizeof line, stdin)) return 0;  // end of input ends the run like "quit"
+        if (!read_command_line(line, sizeof line)) return 0;  // end of input ends the run like "quit"
         if (!handle_command(line)) return 0;
     }
 }

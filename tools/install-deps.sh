@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
 # Installs what building and testing Korvan needs, when it is missing:
 # the compiler with its 32-bit libraries, CMake, GoogleTest's sources and
-# Python 3 (the stream tests' pipe driver).
+# Python 3 (the stream tests' pipe driver). With --fuzz, also clang with its
+# libFuzzer runtime, for `make fuzz`.
+#   install-deps.sh [--fuzz]
 set -eu
 missing=()
+if [ "${1:-}" = --fuzz ]; then
+    command -v clang++ >/dev/null 2>&1 || missing+=(clang)
+    runtime=$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a 2>/dev/null || true)
+    [ -f "$runtime" ] || missing+=(libclang-rt-dev)
+fi
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v make >/dev/null 2>&1 || missing+=(make)
 command -v g++ >/dev/null 2>&1 || missing+=(g++)

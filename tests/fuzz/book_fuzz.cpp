@@ -25,7 +25,7 @@ const struct {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    start_engine();
+    start_harness();
     return 0;
 }
 
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::FILE* book = size > 0 ? fmemopen(const_cast<uint8_t*>(data), size, "rb") : std::tmpfile();
     if (!book) return 0;
     for (const auto& probe : PROBES) {
-        reset_engine();
+        reset_harness();
         book_file = book;
         char line[LINE_BUFFER_SIZE];
         std::snprintf(line, sizeof line, "setboard %s", probe.fen);

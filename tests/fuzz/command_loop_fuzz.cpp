@@ -11,13 +11,13 @@
 using namespace korvan_fuzz;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    start_engine();
+    start_harness();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    reset_engine();
+    reset_harness();
     std::FILE* input = fmemopen(const_cast<uint8_t*>(data), size, "r");
     if (!input) return 0;
     std::FILE* const saved_stdin = stdin;

@@ -50,7 +50,7 @@ bool next_line(const uint8_t*& data, const uint8_t* end, char* line, size_t room
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    start_engine();
+    start_harness();
     return 0;
 }
 

@@ -40,7 +40,7 @@ inline bool sound_board(const Position& p) {
     return true;
 }
 
-inline void start_engine() {
+inline void start_harness() {
     if (!std::freopen("/dev/null", "w", stdout)) std::perror("/dev/null");
     init_attack_tables();
     init_step_tables();
@@ -48,7 +48,7 @@ inline void start_engine() {
 
 // Settings, game and key history as at start, with a 1 MB table and no book,
 // on the start position set up silently.
-inline void reset_engine() {
+inline void reset_harness() {
     settings = EngineSettings{};
     settings.memory_mb = 1;
     allocate_transposition_table();

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "game/state.h"
 
@@ -60,21 +59,26 @@ void prepare_standard_streams() {
     std::setvbuf(stdin, nullptr, _IONBF, 0);
 }
 
+// As fgets reads a line (a NUL byte is data like any other), but a stream that
+// would block is waited for instead of ending the line or the input.
 bool read_command_line(char* line, int size) {
     int length = 0;
-    line[0] = '\0';
     for (;;) {
         errno = 0;
-        if (std::fgets(line + length, size - length, stdin)) {
-            length += int(std::strlen(line + length));
-            if (length == size - 1 || (length > 0 && line[length - 1] == '\n')) return true;
-            continue;  // the stream gave out inside the line: the next read tells why
+        const int c = std::getc(stdin);
+        if (c == EOF) {
+            if (!std::feof(stdin) && (errno == EINTR || (would_block(errno) && wait_until_ready(STDIN_FILENO, POLLIN)))) {
+                std::clearerr(stdin);
+                continue;
+            }
+            line[length] = '\0';
+            return length > 0;  // end of input, or a read error: a last unended line still counts
         }
-        if (!std::feof(stdin) && (errno == EINTR || (would_block(errno) && wait_until_ready(STDIN_FILENO, POLLIN)))) {
-            std::clearerr(stdin);
-            continue;
+        line[length++] = char(c);
+        if (c == '\n' || length == size - 1) {
+            line[length] = '\0';
+            return true;
         }
-        return length > 0;  // end of input, or a read error: a last unended line still counts
     }
 }
 

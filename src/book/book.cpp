@@ -53,7 +53,9 @@ BookEntry book_find_first(std::FILE* f, uint64_t key) {
     const long size = std::ftell(f);
     // Only whole 16-byte entries count; a trailing partial entry does not exist.
     if (size < 16) return miss;
-    int32_t hi = int32_t(size / 16) - 1;
+    // Entry numbers are 32-bit: a book holds at most BOOK_MAX_ENTRIES, and
+    // anything beyond them in a larger file does not exist either.
+    int32_t hi = int32_t(size / 16 < BOOK_MAX_ENTRIES ? size / 16 : BOOK_MAX_ENTRIES) - 1;
     int32_t lo = -1;
     BookEntry best;
     if (std::fseek(f, long(hi) * 16, SEEK_SET) != 0 || book_read_entry(f, best)) return miss;

@@ -33,6 +33,17 @@ void write_features() {
         "feature done=1\n");
 }
 
+// A word that is a move in coordinate notation, "e2e4" or "e7e8q". Front ends
+// that skip the "protover" handshake (GNOME Chess is one) never learn of
+// "feature usermove=1" and send their moves as such bare words.
+bool is_bare_move(const char* word) {
+    const size_t n = std::strlen(word);
+    if (n != 4 && n != 5) return false;
+    for (int i = 0; i < 4; i += 2)
+        if (word[i] < 'a' || word[i] > 'h' || word[i + 1] < '1' || word[i + 1] > '8') return false;
+    return n == 4 || std::strchr("qrbnQRBN", word[4]) != nullptr;
+}
+
 // The budget is 32-bit arithmetic that wraps around on overflow (a clock or
 // increment beyond any game's); unsigned arithmetic makes the wrap defined.
 void compute_time_budget() {
@@ -87,6 +98,10 @@ bool handle_command(const char* line) {
         command_result(line);
     } else if (std::strstr(word, "usermove")) {
         command_usermove(line);
+    } else if (is_bare_move(word)) {
+        char command[LINE_BUFFER_SIZE + 16];
+        std::snprintf(command, sizeof command, "usermove %s", word);
+        command_usermove(command);
     }
     std::fflush(stdout);
     return true;

@@ -1,7 +1,7 @@
 // Fuzz harness: arbitrary bytes as the engine's standard input, read into
 // command lines by the engine's own reader and carried out one by one until
 // "quit" or the end; the game board must stay sound throughout. Every search
-// is held to a small depth.
+// is held to a small depth and a small table.
 #include <cstddef>
 #include <cstdint>
 
@@ -28,6 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (settings.max_depth > SEARCH_DEPTH_CAP) settings.max_depth = SEARCH_DEPTH_CAP;
         if (!handle_command(line)) break;
         if (!sound_board(game.game_position)) __builtin_trap();
+        if (settings.memory_mb > TABLE_MEGABYTES_CAP) {
+            settings.memory_mb = TABLE_MEGABYTES_CAP;
+            allocate_transposition_table();
+        }
     }
     stdin = saved_stdin;
     std::fclose(input);

@@ -18,8 +18,10 @@ namespace korvan_fuzz {
 
 using namespace korvan;
 
-// Iterations a harness lets one search run: each input must take milliseconds.
+// Iterations a harness lets one search run, and the largest table it keeps
+// (a huge one costs a huge page per probe): each input must take milliseconds.
 constexpr int SEARCH_DEPTH_CAP = 2;
+constexpr int TABLE_MEGABYTES_CAP = 4;
 
 // The invariants between operations: colour words apart, kind words apart and
 // covering the colour words, squares agreeing with the words, scratch word 0.

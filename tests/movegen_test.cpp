@@ -199,6 +199,9 @@ TEST(EnPassant, OnlyStraightAfterTheDoubleStep) {
         {"4k3/8/8/8/3pP3/8/8/4K3 b - - 0 1", BLACK, pawn_step("e2", "e4"), {"d4e3"}, "e4"},
         // An a-file pawn has no neighbour on the h-file.
         {"4k3/8/8/p7/7P/8/8/4K3 w - - 0 1", WHITE, pawn_step("a7", "a5"), {}, "a5"},
+        // A trusted double step over a piece, or backwards: the target is taken.
+        {"4k3/8/8/8/3pP3/4p3/8/4K3 b - - 0 1", BLACK, pawn_step("e2", "e4"), {}, "e4"},
+        {"4k3/8/8/8/3pP3/4N3/8/4K3 b - - 0 1", BLACK, pawn_step("e6", "e4"), {}, "e4"},
     };
     for (const EnPassantCase& c : cases) {
         FenPosition s = load_fen(c.fen);

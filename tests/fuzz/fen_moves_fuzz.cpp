@@ -1,8 +1,8 @@
 // Fuzz harness: the first line of the input as the FEN of a "setboard" line,
-// every further line as the text of a received move. A position the engine
-// takes must be a sound board whose generated moves read back from their own
-// text; the received moves are then made as the game makes them, with the
-// generator, the evaluation and the board display run on every position.
+// every further line as the text of a received move, made as the game makes
+// it. Every position reached must be a sound board whose generated moves read
+// back from their own text and make and unmake cleanly; the evaluation and the
+// board display run on each.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,15 +13,18 @@ using namespace korvan_fuzz;
 
 namespace {
 
-// Generates, shows and evaluates the position; with check set, every
-// generated move must read back from its text and make and unmake cleanly.
-void exercise(Position& p, int side, Move previous, bool check) {
+// Generates, shows and evaluates the position. Every generated move must read
+// back from its text, and make and unmake cleanly with the key kept. KEY is
+// checked from the key of the position as computed: a FEN's en passant term,
+// or a trusted move that took a piece of its own side, leaves KEY apart from it.
+void exercise(Position& p, int side, Move previous) {
+    const PositionKey kept_key = p.words[KEY];
+    p.words[KEY] = compute_key(p, side, previous);
     MoveList list;
     const int count = generate_moves(p, list, side, previous, 0);
     for (int i = 0; i < count; ++i) {
         char text[6];
         move_to_text(list[i], text);
-        if (!check) continue;
         if (!same_move(parse_move(text, p.squares, side, p.words[CASTLING] & 15), list[i])) __builtin_trap();
         const Position before = p;
         make_move(p, list[i], side, 1, previous);
@@ -29,6 +32,7 @@ void exercise(Position& p, int side, Move previous, bool check) {
         unmake_move(p, list[i], side, 1, before.words[KEY]);
         if (std::memcmp(&before, &p, sizeof p) != 0) __builtin_trap();
     }
+    p.words[KEY] = kept_key;
     (void)evaluate(p, p.squares, side, 1, 0);
     (void)in_check(p, side);
     print_board(p);
@@ -63,12 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int side = WHITE;
     if (!parse_setboard(line, p, side)) return 0;
     if (!sound_board(p)) __builtin_trap();
-    // A FEN's en passant term stays in KEY; the generated moves are checked
-    // against keys computed without it.
-    const PositionKey fen_key = p.words[KEY];
-    p.words[KEY] = compute_key(p, side, NO_MOVE);
-    exercise(p, side, NO_MOVE, true);
-    p.words[KEY] = fen_key;
+    exercise(p, side, NO_MOVE);
 
     // Received moves are trusted as the game trusts them, and the board they
     // leave must stay sound.
@@ -80,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!sound_board(p)) __builtin_trap();
         previous = m;
         side = other_side(side);
-        exercise(p, side, previous, false);
+        exercise(p, side, previous);
     }
     return 0;
 }

@@ -66,6 +66,7 @@ std::vector<Move> reference_unsorted(Position& p, int side, Move previous, bool 
             const Square from = pushed + file_step;
             if (!(own & p.words[PAWN] & SetMask[from]) || (side == WHITE ? from / 8 != 4 : from / 8 != 3)) continue;
             const Square to = pushed + (side == WHITE ? 8 : -8);
+            if (occupancy & SetMask[to]) continue;  // only onto an empty square
             const PieceCode captured = PieceCode(p.squares[pushed]);
             keep_if_legal(with_order_score(build_move(from, to, pushed, PAWN, PAWN, captured, castling),
                                            int16_t(16 * MaterialValue[captured] - MaterialValue[PAWN])));

@@ -235,7 +235,9 @@ KORVAN_HOT int generate_stage(const Position& p, const MoveContext& c, Move* lis
         if (!add_targets(KING, from, StepAttacks[STEP_KING][from])) return count;
     }
 
-    // En passant, only straight after the enemy's double step.
+    // En passant, only straight after the enemy's double step, and onto an
+    // empty square (a trusted move from the front end may have stepped a pawn
+    // over a piece, or backwards).
     if (Stage != STAGE_QUIETS && is_double_pawn_push(c.previous_move)) {
         const Square pushed = move_to(c.previous_move);
         const Bitboard fifth_rank = side == WHITE ? 0x000000FF00000000ULL : 0x00000000FF000000ULL;
@@ -243,7 +245,8 @@ KORVAN_HOT int generate_stage(const Position& p, const MoveContext& c, Move* lis
         if (pushed % 8 > 0) beside |= SetMask[pushed - 1];
         if (pushed % 8 < 7) beside |= SetMask[pushed + 1];
         Bitboard candidates = beside & fifth_rank & own & p.words[PAWN] & origins;
-        const Square to = side == WHITE ? pushed + 8 : pushed - 8;
+        const Square to = side == WHITE ? pushed + 8 : pushed - 8;  // on the board when there are candidates
+        if (candidates && (occupancy & SetMask[to])) candidates = 0;
         while (candidates) {
             const Square from = pop_lowest(candidates);
             const PieceCode captured = PieceCode(p.squares[pushed]);

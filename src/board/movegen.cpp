@@ -169,7 +169,7 @@ KORVAN_HOT int generate_stage(const Position& p, const MoveContext& c, Move* lis
             // made-up one (a board full of queens) is cut off there rather
             // than written past the caller's list.
             if (count == capacity) return false;
-            const PieceCode captured = PieceCode(p.squares[to]);
+            const PieceCode captured = Stage == STAGE_QUIETS ? EMPTY : PieceCode(p.squares[to]);
             const PieceCode placed = (kind == PAWN && (last_rank & SetMask[to])) ? QUEEN : kind;
             const int score = captured == EMPTY
                                   ? piece_square_value(placed, to, side) - piece_square_value(kind, from, side)

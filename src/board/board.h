@@ -284,6 +284,11 @@ bool stages_fit(const Position& p, const MoveContext& context);
 int generate_captures(const Position& p, const MoveContext& context, Move* list);
 // The quiet moves (castling and promotions without capture included), sorted.
 int generate_quiets(const Position& p, const MoveContext& context, Move* list);
+// The same moves in generation order, and the sort that generate_quiets gives
+// them (stable, by descending order score), for a caller that may need only
+// the first.
+int generate_quiets_unsorted(const Position& p, const MoveContext& context, Move* list);
+void sort_quiets(Move* list, int count);
 // Every legal move in generation order, unsorted.
 int generate_unsorted(const Position& p, const MoveContext& context, Move* list);
 // The length of the list generate_unsorted would fill, without filling it.

@@ -348,8 +348,6 @@ KORVAN_HOT int generate_captures(const Position& p, const MoveContext& c, Move* 
     return count;
 }
 
-namespace {
-
 // sort_moves for a list of quiet moves alone: a counting sort over the band
 // of their scores, the insertion sort for short lists and wide bands.
 KORVAN_HOT void sort_quiets(Move* list, int count) {
@@ -381,10 +379,12 @@ KORVAN_HOT void sort_quiets(Move* list, int count) {
     for (int i = 0; i < count; ++i) list[start[highest - scores[i]]++] = moves[i];
 }
 
-}  // namespace
+KORVAN_HOT int generate_quiets_unsorted(const Position& p, const MoveContext& c, Move* list) {
+    return generate_stage<STAGE_QUIETS>(p, c, list, MAX_MOVES, ~Bitboard(0));
+}
 
 KORVAN_HOT int generate_quiets(const Position& p, const MoveContext& c, Move* list) {
-    const int count = generate_stage<STAGE_QUIETS>(p, c, list, MAX_MOVES, ~Bitboard(0));
+    const int count = generate_quiets_unsorted(p, c, list);
     sort_quiets(list, count);
     return count;
 }

@@ -111,6 +111,28 @@ KORVAN_HOT bool search_first(Node& n, Move m) {
     return search_move<Quiescence>(n, m, child_key);
 }
 
+// The quiet moves, generated in generation order: the one the sort would put
+// first (the first of the highest score) is found in one pass and searched
+// before the rest is sorted, so a cut-off there never pays for the sort.
+template <bool Quiescence>
+KORVAN_HOT bool search_quiets(Node& n, const MoveContext& context) {
+    MoveList list;
+    const int count = generate_quiets_unsorted(n.p, context, list);
+    if (count == 0) return false;
+    int top = 0;
+    for (int i = 1; i < count; ++i)
+        if (move_order_score(list[i]) > move_order_score(list[top])) top = i;
+    const bool top_first = move_identity(list[top]) != n.searched_first;
+    if (top_first) {
+        const Move m = list[top];
+        const PositionKey child_key = key_after_move(n.p, m, n.side, n.previous_move);
+        tt_prefetch(child_key);
+        if (search_move<Quiescence>(n, m, child_key)) return true;
+    }
+    sort_quiets(list, count);
+    return top_first ? search_list<Quiescence>(n, list + 1, count - 1) : search_list<Quiescence>(n, list, count);
+}
+
 // The whole sorted list at once, for the boards the stages do not cover (a
 // king capture, more moves than a list holds); true on a cut-off.
 template <bool Quiescence>
@@ -169,13 +191,12 @@ KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previo
         const Move first = hash_move == NO_MOVE ? NO_MOVE : find_legal_move(p, context, hash_move);
         if (first != NO_MOVE && search_first<false>(n, first)) return n.cut_score;
         MoveList list;
-        int count = generate_captures(p, context, list);
+        const int count = generate_captures(p, context, list);
         if (count > 0 && move_order_score(list[count - 1]) <= QUIET_SCORE_LIMIT) {
             if (search_whole_list<false>(n, checked, hash_move)) return n.cut_score;  // a king capture
         } else {
             if (search_list<false>(n, list, count)) return n.cut_score;
-            count = generate_quiets(p, context, list);
-            if (search_list<false>(n, list, count)) return n.cut_score;
+            if (search_quiets<false>(n, context)) return n.cut_score;
         }
     }
     if (n.searched == 0) return checked ? ply - MATE_SCORE : DRAW_SCORE;

@@ -17,6 +17,9 @@ struct EngineSettings {
     int32_t time_left_cs = 0;
     int32_t increment_s = 0;
     int32_t move_time_budget_ms = 0;
+    // Command-line --keep-clock: xboard searches stop inside an iteration
+    // before they overrun the clock.
+    bool keep_clock = false;
 };
 
 struct GameState {

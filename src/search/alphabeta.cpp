@@ -43,6 +43,7 @@ int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, in
     if (checked) ++depth;
     if (depth <= 0) return quiescence(p, side, depth, ply, previous_move, alpha, beta);
     ++node_count;
+    if (node_count >= search_poll_node && poll_search_limits()) [[unlikely]] return 0;
 
     Move hash_move = NO_MOVE;
     const TranspositionEntry& entry = tt_slot(key);
@@ -78,6 +79,7 @@ int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, in
         make_move_keyed(p, m, side, child_key);
         const int16_t score = negated(alpha_beta(p, other, depth - 1, ply + 1, m, negated(beta), negated(alpha)));
         unmake_move(p, m, side, 1, key);
+        if (search_aborted) [[unlikely]] return 0;  // the child's score is unfinished: store nothing
         if (score >= beta) {
             tt_store(key, m, score, BOUND_LOWER, depth, 0);
             return score;

@@ -88,7 +88,7 @@ bool handle_command(const char* line) {
     return true;
 }
 
-int command_loop() {
+void start_engine() {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     init_attack_tables();
@@ -99,15 +99,26 @@ int command_loop() {
     int side = WHITE;
     parse_setboard(START_POSITION_COMMAND, game.game_position, side);
     game.side_to_move = side;
+}
+
+int command_loop() {
+    start_engine();
     std::printf("\nKorvan 0164 JA - xboard chess engine (%s)\n", WIDTH);
     std::printf("single-threaded; book.bin is read from the working directory\n\n");
     std::signal(SIGINT, SIG_IGN);
 
     char line[LINE_BUFFER_SIZE];
+    bool first_command = true;
     for (;;) {
         if (!game.xboard_mode) std::printf("> ");
         std::fflush(stdout);
         if (!std::fgets(line, sizeof line, stdin)) return 0;  // end of input ends the run like "quit"
+        char word[LINE_BUFFER_SIZE];
+        if (first_command && std::sscanf(line, "%255s", word) == 1) {
+            // An xboard front end never opens with "uci"; a UCI one always does.
+            if (std::strcmp(word, "uci") == 0) return SWITCH_TO_UCI;
+            first_command = false;
+        }
         if (!handle_command(line)) return 0;
     }
 }

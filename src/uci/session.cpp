@@ -163,13 +163,38 @@ void command_setoption(const std::vector<std::string>& words) {
     // Any other option is not Korvan's: ignored.
 }
 
+bool holds(const Position& p, int colour, PieceCode kind, Square s) {
+    return (p.words[colour] & p.words[kind] & SetMask[s]) != 0;
+}
+
 // A position the searches can work on: one king each, no pawn on the first
-// or last rank, and the side that has just moved not left in check.
+// or last rank, the side that has just moved not left in check, and every
+// castling right backed by its king and rook on their squares.
 bool playable(const Position& p, int side) {
     for (int colour = WHITE; colour <= BLACK; ++colour)
         if (__builtin_popcountll(p.words[colour] & p.words[KING]) != 1) return false;
     if (p.words[PAWN] & 0xFF000000000000FFULL) return false;
+    const uint64_t rights = p.words[CASTLING];
+    if ((rights & (CASTLE_WK | CASTLE_WQ)) && !holds(p, WHITE, KING, 4)) return false;
+    if ((rights & (CASTLE_BK | CASTLE_BQ)) && !holds(p, BLACK, KING, 60)) return false;
+    if (((rights & CASTLE_WK) && !holds(p, WHITE, ROOK, 7)) || ((rights & CASTLE_WQ) && !holds(p, WHITE, ROOK, 0)) ||
+        ((rights & CASTLE_BK) && !holds(p, BLACK, ROOK, 63)) || ((rights & CASTLE_BQ) && !holds(p, BLACK, ROOK, 56)))
+        return false;
     return !in_check(p, other_side(side));
+}
+
+// The board keeps no en passant square: captures en passant follow from the
+// previous move. A FEN's target square therefore becomes the double step that
+// made it, when the board agrees (the pawn on its fourth rank, both squares
+// it crossed empty); otherwise NO_MOVE.
+Move double_step_before(const Position& p, int side, const std::string& field) {
+    const Square target = field.size() == 2 ? parse_square(field.c_str()) : -1;
+    const int mover = other_side(side);
+    if (target < 0 || target / 8 != (mover == WHITE ? 2 : 5)) return NO_MOVE;
+    const Square from = mover == WHITE ? target - 8 : target + 8;
+    const Square to = mover == WHITE ? target + 8 : target - 8;
+    if (!holds(p, mover, PAWN, to) || p.squares[from] != EMPTY || p.squares[target] != EMPTY) return NO_MOVE;
+    return build_move(from, to, to, PAWN, PAWN, EMPTY, p.words[CASTLING]);
 }
 
 void store_key() {
@@ -212,7 +237,8 @@ void command_position(const std::vector<std::string>& words) {
     game.game_position = p;
     game.side_to_move = side;
     game.game_ply = 0;
-    game.last_move = NO_MOVE;
+    const std::vector<std::string> fen = words_of(setup);
+    game.last_move = fen.size() > 4 ? double_step_before(p, side, fen[4]) : NO_MOVE;
     if (i < words.size() && words[i] != "moves") {
         info_string("position: unexpected " + words[i] + "; moves must follow the word moves");
         return;
@@ -255,6 +281,10 @@ void command_go(const std::vector<std::string>& words, int64_t arrival_ms) {
                 ++i;
             } else {
                 info_string("go: " + w + " needs a number; ignored");
+            }
+            if (*field < 0 && (field == &nodes || field == &movetime || field == &moves_to_go)) {
+                info_string("go: " + w + " must not be negative; ignored");
+                *field = field == &moves_to_go ? 0 : -1;
             }
         } else if (w == "infinite" || w == "ponder") {
             infinite = true;

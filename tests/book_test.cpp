@@ -9,8 +9,8 @@
 
 #include "board/board.h"
 #include "book/book.h"
-#include "frontend/frontend.h"
-#include "frontend/state.h"
+#include "board/notation.h"
+#include "game/state.h"
 #include "search/search.h"
 #include "engine_fixture.h"
 

@@ -11,7 +11,7 @@
 
 #include "board/board.h"
 #include "book/book.h"
-#include "frontend/state.h"
+#include "game/state.h"
 #include "search/search.h"
 
 namespace korvan {

@@ -8,7 +8,7 @@
 
 #include "board/board.h"
 #include "frontend/frontend.h"
-#include "frontend/state.h"
+#include "game/state.h"
 #include "search/search.h"
 
 namespace korvan {

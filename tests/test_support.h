@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "board/board.h"
-#include "frontend/frontend.h"
+#include "board/notation.h"
+#include "eval/eval.h"
 
 namespace korvan_test {
 

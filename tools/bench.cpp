@@ -13,8 +13,9 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "board/notation.h"
 #include "book/book.h"
-#include "frontend/frontend.h"
+#include "game/state.h"
 #include "search/search.h"
 
 using namespace korvan;

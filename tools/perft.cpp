@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "frontend/frontend.h"
+#include "board/notation.h"
 
 using namespace korvan;
 

@@ -1,11 +1,13 @@
-// Board and moves: position and move words, attack tables, the Polyglot key,
-// make/unmake with the attack tests, and legal move generation.
+// Board floor, the bottom of the engine: position and move words, attack
+// tables, the Polyglot key, make/unmake with the attack tests, and legal move
+// generation; piece values in psqt.h, move text and FEN in notation.h. Files
+// here include only board/ and the standard library.
 #pragma once
 
 #include "board/attacks.h"
+#include "board/psqt.h"
 #include "board/random64.h"
 #include "board/types.h"
-#include "eval/eval.h"
 
 namespace korvan {
 
@@ -31,17 +33,19 @@ constexpr struct CastlingKeyTable {
 
 inline PositionKey castling_key(uint64_t rights) { return CastlingKeys.entry[rights & 15]; }
 
-// The en passant term for side to move after previous_move: present when the
-// previous move was a double pawn step and a pawn of the side to move stands
-// directly beside the pushed pawn.
-inline PositionKey en_passant_key(const Position& p, int side, Move previous_move) {
-    if (!is_double_pawn_push(previous_move)) return 0;
-    const Square to = move_to(previous_move);
+// The en passant term for side to move once a pawn has made its double step to
+// pushed: present when a pawn of the side to move stands directly beside it.
+inline PositionKey en_passant_term(const Position& p, int side, Square pushed) {
     Bitboard beside = 0;
-    if (to % 8 > 0) beside |= SetMask[to - 1];
-    if (to % 8 < 7) beside |= SetMask[to + 1];
-    if (beside & p.words[side] & p.words[PAWN]) return Random64[RANDOM_EN_PASSANT + to % 8];
+    if (pushed % 8 > 0) beside |= SetMask[pushed - 1];
+    if (pushed % 8 < 7) beside |= SetMask[pushed + 1];
+    if (beside & p.words[side] & p.words[PAWN]) return Random64[RANDOM_EN_PASSANT + pushed % 8];
     return 0;
+}
+
+// The en passant term for side to move after previous_move.
+inline PositionKey en_passant_key(const Position& p, int side, Move previous_move) {
+    return is_double_pawn_push(previous_move) ? en_passant_term(p, side, move_to(previous_move)) : 0;
 }
 
 PositionKey compute_key(const Position& p, int side, Move previous_move);
@@ -118,6 +122,17 @@ inline PositionKey key_after_move(const Position& p, Move m, int side, Move prev
     return key;
 }
 
+// Moves side's rook between two squares, with its score when update_flag is
+// set: the rook's half of castling, forward in make and backward in unmake.
+[[gnu::always_inline]] inline void shift_rook(Position& p, int side, Square from, Square to, int update_flag) {
+    if (update_flag) sub_score(p, piece_value(p, side, ROOK, from));
+    p.words[side] = (p.words[side] & ClearMask[from]) | SetMask[to];
+    p.words[ROOK] = (p.words[ROOK] & ClearMask[from]) | SetMask[to];
+    p.squares[from] = EMPTY;
+    p.squares[to] = ROOK;
+    if (update_flag) add_score(p, piece_value(p, side, ROOK, to));
+}
+
 // make_move's body; new_key (the key after the move) is stored when update_flag is 1.
 [[gnu::always_inline]] inline void apply_move(Position& p, Move m, int side, int update_flag, PositionKey new_key) {
     const Square from = move_from(m), to = move_to(m), capture_square = move_capture_square(m);
@@ -131,12 +146,7 @@ inline PositionKey key_after_move(const Position& p, Move m, int side, Move prev
     if (is_castling(m)) {
         const Square rook_from = to > from ? from + 3 : from - 4;
         const Square rook_to = to > from ? to - 1 : to + 1;
-        if (update_flag) sub_score(p, piece_value(p, side, ROOK, rook_from));
-        p.words[side] = (p.words[side] & ClearMask[rook_from]) | SetMask[rook_to];
-        p.words[ROOK] = (p.words[ROOK] & ClearMask[rook_from]) | SetMask[rook_to];
-        p.squares[rook_from] = EMPTY;
-        p.squares[rook_to] = ROOK;
-        if (update_flag) add_score(p, piece_value(p, side, ROOK, rook_to));
+        shift_rook(p, side, rook_from, rook_to, update_flag);
     }
     if (captured != EMPTY) {
         p.words[other] &= ClearMask[capture_square];
@@ -180,12 +190,7 @@ inline PositionKey key_after_move(const Position& p, Move m, int side, Move prev
     if (is_castling(m)) {
         const Square rook_from = to > from ? from + 3 : from - 4;
         const Square rook_to = to > from ? to - 1 : to + 1;
-        if (update_flag) sub_score(p, piece_value(p, side, ROOK, rook_to));
-        p.words[side] = (p.words[side] & ClearMask[rook_to]) | SetMask[rook_from];
-        p.words[ROOK] = (p.words[ROOK] & ClearMask[rook_to]) | SetMask[rook_from];
-        p.squares[rook_to] = EMPTY;
-        p.squares[rook_from] = ROOK;
-        if (update_flag) add_score(p, piece_value(p, side, ROOK, rook_from));
+        shift_rook(p, side, rook_to, rook_from, update_flag);
     }
     p.words[side] &= ClearMask[to];
     p.words[placed] &= ClearMask[to];

@@ -1,7 +1,7 @@
 #include "book/book.h"
 
 #include "board/board.h"
-#include "frontend/frontend.h"
+#include "board/notation.h"
 
 namespace korvan {
 

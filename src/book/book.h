@@ -1,4 +1,5 @@
-// Opening book: lookup of a position in a Polyglot book file ("book.bin").
+// Book floor: lookup of a position in a Polyglot book file ("book.bin"). May
+// include board/, eval/ and game/.
 #pragma once
 
 #include <cstdint>

@@ -1,37 +1,15 @@
-// Front end: the xboard command loop, move text, the board display, FEN setup
-// and the game commands.
+// Front end, the top floor: the xboard command loop, the game commands and
+// main. May include every floor below (board/, eval/, game/, book/, search/);
+// nothing else includes frontend/.
 #pragma once
 
+#include "board/notation.h"
 #include "board/types.h"
-#include "frontend/state.h"
+#include "game/state.h"
 
 namespace korvan {
 
-// ---- Move text and board display ------------------------------------------
-
-// Square named by two characters (file a-h, rank 1-8), or -1.
-Square parse_square(const char* text);
-
-// Builds the move named by coordinate text for the side to move, recognising en
-// passant from the board. Returns NO_MOVE for text whose first four characters
-// do not name two squares, or an en passant reading whose captured pawn would
-// lie off the board.
-Move parse_move(const char* text, const uint64_t* squares, int side, uint64_t castling);
-
-// Writes the four- or five-character text of m and its terminating NUL.
-void move_to_text(Move m, char text[6]);
-void print_move(Move m);       // "move e2e4\n", flushed
-void print_move_text(Move m);  // "e2e4\n", flushed
-void print_board(const Position& p);
-
-// ---- FEN setup ---------------------------------------------------------------
-
-constexpr const char* START_POSITION_COMMAND = "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
-// Reads a "setboard <FEN>" line into p and side (side keeps its value for an
-// unknown colour letter), with key and score. Returns false, leaving both
-// untouched, for a line the engine does not take (see fen.cpp).
-bool parse_setboard(const char* line, Position& p, int& side);
+// ---- Game setup ---------------------------------------------------------------
 
 // Replaces the game position with the line's position and shows the board.
 // Returns false, changing nothing and writing nothing, for a rejected line.

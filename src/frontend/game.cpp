@@ -11,13 +11,6 @@ namespace {
 
 constexpr int MATE_REPORT_THRESHOLD = 29900;
 
-// Records the current position's key; a game longer than the history goes on
-// without it.
-void store_current_key() {
-    if (game.game_ply >= 0 && game.game_ply < KEY_HISTORY_SIZE)
-        KeyHistory[game.game_ply] = compute_key(game.game_position, game.side_to_move, game.last_move);
-}
-
 void reset_game(const char* line) {
     if (!setup_position(line)) return;
     allocate_transposition_table();
@@ -38,6 +31,14 @@ void claim_result() {
 
 }  // namespace
 
+bool setup_position(const char* line) {
+    int side = game.side_to_move;
+    if (!parse_setboard(line, game.game_position, side)) return false;
+    game.side_to_move = side;
+    print_board(game.game_position);
+    return true;
+}
+
 void command_new() { reset_game(START_POSITION_COMMAND); }
 
 void command_setboard(const char* line) { reset_game(line); }
@@ -53,11 +54,8 @@ void command_go() {
         claim_result();
         return;
     }
-    make_move(game.game_position, m, game.side_to_move, 1, game.last_move);
-    game.last_move = m;
-    ++game.game_ply;
+    play_in_game(m);
     print_move(m);
-    game.side_to_move = other_side(game.side_to_move);
 }
 
 void command_usermove(const char* line) {
@@ -70,11 +68,8 @@ void command_usermove(const char* line) {
     if (received == NO_MOVE || !(p.words[game.side_to_move] & SetMask[move_from(received)])) return;
 
     store_current_key();
-    make_move(p, received, game.side_to_move, 1, game.last_move);
-    game.last_move = received;
-    ++game.game_ply;
+    play_in_game(received);
     print_board(p);
-    game.side_to_move = other_side(game.side_to_move);
     if (game.force_mode) return;
 
     store_current_key();
@@ -83,14 +78,11 @@ void command_usermove(const char* line) {
         claim_result();
         return;
     }
-    make_move(p, reply, game.side_to_move, 1, received);
-    ++game.game_ply;
-    game.last_move = reply;
+    play_in_game(reply);
     print_board(p);
     print_move(reply);
     std::printf("\neval score = %i\n", game.last_score);
     std::fflush(stdout);
-    game.side_to_move = other_side(game.side_to_move);
     game.has_replied = true;
 }
 

@@ -1,6 +1,6 @@
 #include "board/board.h"
 #include "eval/eval.h"
-#include "frontend/state.h"
+#include "game/state.h"
 #include "search/search.h"
 
 namespace korvan {

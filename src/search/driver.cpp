@@ -4,9 +4,9 @@
 #include <ctime>
 
 #include "board/board.h"
+#include "board/notation.h"
 #include "book/book.h"
-#include "frontend/frontend.h"
-#include "frontend/state.h"
+#include "game/state.h"
 #include "search/search.h"
 
 namespace korvan {

@@ -1,5 +1,6 @@
-// Search: the transposition table, alpha-beta with quiescence, and the
-// iterative-deepening driver with its time control.
+// Search floor: the transposition table, alpha-beta with quiescence, and the
+// iterative-deepening driver with its time control. May include board/,
+// eval/, game/ and book/.
 #pragma once
 
 #include <atomic>

@@ -5,7 +5,7 @@
 #include <sys/mman.h>
 #endif
 
-#include "frontend/state.h"
+#include "game/state.h"
 #include "search/search.h"
 
 namespace korvan {

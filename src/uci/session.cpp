@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/notation.h"
 #include "book/book.h"
-#include "frontend/frontend.h"
-#include "frontend/state.h"
+#include "eval/eval.h"
+#include "game/state.h"
 #include "search/search.h"
 #include "uci/uci.h"
 
@@ -197,11 +198,6 @@ Move double_step_before(const Position& p, int side, const std::string& field) {
     return build_move(from, to, to, PAWN, PAWN, EMPTY, p.words[CASTLING]);
 }
 
-void store_key() {
-    if (game.game_ply >= 0 && game.game_ply < KEY_HISTORY_SIZE)
-        KeyHistory[game.game_ply] = compute_key(game.game_position, game.side_to_move, game.last_move);
-}
-
 // The legal move whose UCI text is text, or NO_MOVE.
 Move find_legal_move(const std::string& text) {
     MoveList list;
@@ -249,11 +245,8 @@ void command_position(const std::vector<std::string>& words) {
             info_string("illegal move " + words[i] + " in position; the moves from there on are ignored");
             return;
         }
-        store_key();
-        make_move(game.game_position, m, game.side_to_move, 1, game.last_move);
-        game.last_move = m;
-        ++game.game_ply;
-        game.side_to_move = other_side(game.side_to_move);
+        store_current_key();
+        play_in_game(m);
     }
 }
 

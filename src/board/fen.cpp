@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "frontend/frontend.h"
+#include "board/notation.h"
 
 namespace korvan {
 
@@ -50,14 +50,10 @@ PositionKey fen_en_passant_key(const Position& p, int side, const char* field) {
     if (std::strcmp(field, "-") == 0) return 0;
     const Square target = parse_square(field);
     if (target < 0) return 0;
-    const Bitboard pawns = p.words[side] & p.words[PAWN];
     const Bitboard capture_rank = side == WHITE ? 0x000000FF00000000ULL : 0x00000000FF000000ULL;
     const Square pushed = side == WHITE ? target - 8 : target + 8;
     if (pushed < 0 || pushed > 63 || !(capture_rank & SetMask[pushed])) return 0;
-    Bitboard beside = 0;
-    if (pushed % 8 > 0) beside |= SetMask[pushed - 1];
-    if (pushed % 8 < 7) beside |= SetMask[pushed + 1];
-    return (beside & pawns) ? Random64[RANDOM_EN_PASSANT + target % 8] : 0;
+    return en_passant_term(p, side, pushed);
 }
 
 }  // namespace
@@ -86,17 +82,9 @@ bool parse_setboard(const char* line, Position& p, int& side) {
     if (colour == 'b' || colour == 'B') new_side = BLACK;
 
     fresh.words[KEY] = compute_key(fresh, new_side, NO_MOVE) ^ fen_en_passant_key(fresh, new_side, en_passant);
-    fresh.words[SCORE] = uint64_t(int64_t(evaluate(fresh, fresh.squares, new_side, 0, 0)));
+    fresh.words[SCORE] = uint64_t(int64_t(material_score(fresh)));
     p = fresh;
     side = new_side;
-    return true;
-}
-
-bool setup_position(const char* line) {
-    int side = game.side_to_move;
-    if (!parse_setboard(line, game.game_position, side)) return false;
-    game.side_to_move = side;
-    print_board(game.game_position);
     return true;
 }
 

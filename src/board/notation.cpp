@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "board/board.h"
-#include "frontend/frontend.h"
+#include "board/notation.h"
 
 namespace korvan {
 
@@ -58,19 +58,20 @@ void move_to_text(Move m, char text[6]) {
     }
 }
 
-void print_move(Move m) {
+namespace {
+
+void print_move_line(const char* prefix, Move m) {
     char text[6];
     move_to_text(m, text);
-    std::printf("move %s\n", text);
+    std::printf("%s%s\n", prefix, text);
     std::fflush(stdout);
 }
 
-void print_move_text(Move m) {
-    char text[6];
-    move_to_text(m, text);
-    std::printf("%s\n", text);
-    std::fflush(stdout);
-}
+}  // namespace
+
+void print_move(Move m) { print_move_line("move ", m); }
+
+void print_move_text(Move m) { print_move_line("", m); }
 
 void print_board(const Position& p) {
     static const char white_letters[] = "??PNBRQK-";

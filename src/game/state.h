@@ -1,4 +1,6 @@
-// The engine's process-wide state: settings, the game and its key history.
+// Game floor: the engine's process-wide state, the settings, the game and its
+// key history, which the search, the book and the front ends share. May
+// include board/ and eval/.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +10,6 @@
 namespace korvan {
 
 constexpr int KEY_HISTORY_SIZE = 1024;
-constexpr int LINE_BUFFER_SIZE = 256;
 
 struct EngineSettings {
     int32_t max_depth = 96;
@@ -38,5 +39,12 @@ extern GameState game;
 // Entry p: key of the position after p half-moves since the last setup;
 // entries above game_ply belong to the search line.
 extern PositionKey KeyHistory[KEY_HISTORY_SIZE];
+
+// Records the current position's key; a game longer than the history goes on
+// without it.
+void store_current_key();
+
+// Plays m for the side to move on the game board and hands the move over.
+void play_in_game(Move m);
 
 }  // namespace korvan

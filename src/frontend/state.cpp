@@ -1,9 +1,0 @@
-#include "frontend/state.h"
-
-namespace korvan {
-
-EngineSettings settings;
-GameState game;
-PositionKey KeyHistory[KEY_HISTORY_SIZE];
-
-}  // namespace korvan

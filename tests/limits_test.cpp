@@ -148,7 +148,7 @@ TEST(ClockBudget, StaysWithinTheClock) {
             for (int64_t t : times) {
                 SCOPED_TRACE(testing::Message() << "time " << t << " inc " << inc << " togo " << mtg);
                 const ClockBudget b = plan_clock_budget(t, inc, mtg);
-                const int64_t margin = std::min<int64_t>(MAX_CLOCK_MARGIN_MS, t / 10);
+                const int64_t margin = clock_margin_ms(t);
                 EXPECT_GE(b.soft_ms, 0);
                 EXPECT_LE(b.soft_ms, b.hard_ms);
                 EXPECT_LE(b.hard_ms, t - margin);

@@ -161,8 +161,12 @@ Move search_root(Position& p, int side, int depth_limit, Move previous_move);
 
 // ---- Clock budget --------------------------------------------------------------------
 
-// Part of the clock never planned for: the front end's own latency.
+// Part of the clock never planned for, for the front end's latency and the
+// process's own: a tenth of the clock, at least 10 ms (or half a clock below
+// 20 ms) and at most 50 ms.
+constexpr int64_t MIN_CLOCK_MARGIN_MS = 10;
 constexpr int64_t MAX_CLOCK_MARGIN_MS = 50;
+int64_t clock_margin_ms(int64_t time_ms);
 
 struct ClockBudget {
     int64_t soft_ms;  // no iteration starts after this much time

@@ -15,10 +15,15 @@ constexpr int64_t HARD_PER_SOFT = 4;
 
 }  // namespace
 
+int64_t clock_margin_ms(int64_t time_ms) {
+    if (time_ms <= 0) return 0;
+    return std::min(MAX_CLOCK_MARGIN_MS, std::max(time_ms / 10, std::min(MIN_CLOCK_MARGIN_MS, time_ms / 2)));
+}
+
 ClockBudget plan_clock_budget(int64_t time_ms, int64_t inc_ms, int moves_to_go) {
     time_ms = std::max<int64_t>(time_ms, 0);
     inc_ms = std::max<int64_t>(inc_ms, 0);
-    const int64_t margin = std::min(MAX_CLOCK_MARGIN_MS, time_ms / 10);
+    const int64_t margin = clock_margin_ms(time_ms);
     const int64_t available = time_ms - margin;
     const int64_t horizon = moves_to_go > 0 ? std::min<int64_t>(moves_to_go, SUDDEN_DEATH_HORIZON) : SUDDEN_DEATH_HORIZON;
 

@@ -135,6 +135,26 @@ TEST_F(LimitsTest, StopRequestReachesGuardedSearchesOnly) {
     EXPECT_LE(node_count, STOP_CHECK_INTERVAL + 2000);
 }
 
+// --keep-clock: the xboard budget (here a hundred seconds from a large
+// increment) still starts the iterations, but the remaining half second of
+// clock bounds the search; the progress lines keep their xboard form.
+TEST_F(LimitsTest, KeepClockBoundsTheXboardSearchByTheClock) {
+    settings.keep_clock = true;
+    settings.time_left_cs = 50;
+    settings.increment_s = 100;
+    settings.move_time_budget_ms = 10 * (settings.time_left_cs / 100) + 1000 * settings.increment_s;
+    const int64_t start = read_steady_ms();
+    testing::internal::CaptureStdout();
+    const Move m = search_root(pos_, WHITE, 96, NO_MOVE);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const int64_t elapsed = read_steady_ms() - start;
+    EXPECT_TRUE(search_aborted);
+    EXPECT_TRUE(legal(m));
+    EXPECT_LT(elapsed, 10000) << "far beyond the clock";
+    ASSERT_NE(out.find(std::string(PROGRESS_HEADER) + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n1 "), std::string::npos) << out;
+}
+
 // Over a grid of clocks, increments and moves to go: the soft limit never
 // lies past the hard one, the hard one keeps the margin of the clock, any
 // usable clock gives some time, and more time on the clock never gives less.

@@ -16,6 +16,7 @@
 #
 # With KORVAN_UPDATE_TRANSCRIPT=1 the masked output is written to EXPECTED.
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/transcript_verdict.sh"
 
 if [ $# -ne 3 ]; then
     echo "usage: $0 ENGINE INPUT EXPECTED" >&2
@@ -61,24 +62,4 @@ sed -E \
     -e '/^(Korvan |id name )/s/\((64|32)-bit\)/(NN-bit)/' \
     "$tmp/stdout" >"$tmp/actual"
 
-failed=0
-if [ "$status" -ne 0 ]; then
-    echo "FAIL: $(basename "$input"): exit status $status (124 means it timed out)"
-    failed=1
-fi
-if [ -s "$tmp/stderr" ]; then
-    echo "FAIL: $(basename "$input"): output on standard error:"
-    cat "$tmp/stderr"
-    failed=1
-fi
-if [ "${KORVAN_UPDATE_TRANSCRIPT:-0}" = 1 ]; then
-    cp "$tmp/actual" "$expected"
-    echo "wrote $expected"
-    exit "$failed"
-fi
-if ! cmp -s "$expected" "$tmp/actual"; then
-    echo "FAIL: $(basename "$input"): standard output differs from $(basename "$expected") (- expected, + actual):"
-    diff -u --label expected --label actual "$expected" "$tmp/actual"
-    failed=1
-fi
-exit "$failed"
+transcript_verdict "$input" "$expected" "$status" "$tmp/stderr" "$tmp/actual"

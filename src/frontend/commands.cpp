@@ -12,12 +12,6 @@ namespace korvan {
 
 namespace {
 
-#if defined(__x86_64__) || defined(_WIN64) || defined(__LP64__)
-constexpr const char* WIDTH = "64-bit";
-#else
-constexpr const char* WIDTH = "32-bit";
-#endif
-
 void write_features() {
     std::printf(
         "feature myname=\"Korvan 0164 JA\"\n"
@@ -103,7 +97,7 @@ void start_engine() {
 
 int command_loop() {
     start_engine();
-    std::printf("\nKorvan 0164 JA - xboard chess engine (%s)\n", WIDTH);
+    std::printf("\n%s - xboard chess engine (%s)\n", ENGINE_NAME, BUILD_WIDTH);
     std::printf("single-threaded; book.bin is read from the working directory\n\n");
     std::signal(SIGINT, SIG_IGN);
 

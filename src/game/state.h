@@ -11,6 +11,14 @@ namespace korvan {
 
 constexpr int KEY_HISTORY_SIZE = 1024;
 
+// The engine's name as the front ends show it, and the build's width.
+constexpr const char* ENGINE_NAME = "Korvan 0164 JA";
+#if defined(__x86_64__) || defined(_WIN64) || defined(__LP64__)
+constexpr const char* BUILD_WIDTH = "64-bit";
+#else
+constexpr const char* BUILD_WIDTH = "32-bit";
+#endif
+
 struct EngineSettings {
     int32_t max_depth = 96;
     int32_t memory_mb = 64;

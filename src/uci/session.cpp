@@ -21,12 +21,6 @@ namespace korvan {
 
 namespace {
 
-#if defined(__x86_64__) || defined(_WIN64) || defined(__LP64__)
-constexpr const char* WIDTH = "64-bit";
-#else
-constexpr const char* WIDTH = "32-bit";
-#endif
-
 constexpr int MIN_HASH_MB = 1;
 constexpr int MAX_HASH_MB = 2047;
 constexpr int DEFAULT_DEPTH_LIMIT = 96;
@@ -112,7 +106,7 @@ const SearchReporter UCI_REPORTER{report_book_move, report_iteration};
 // ---- Commands ---------------------------------------------------------------------
 
 void command_uci() {
-    std::printf("id name Korvan 0164 JA (%s)\n", WIDTH);
+    std::printf("id name %s (%s)\n", ENGINE_NAME, BUILD_WIDTH);
     std::printf("id author the Korvan developers\n");
     std::printf("option name Hash type spin default 64 min %d max %d\n", MIN_HASH_MB, MAX_HASH_MB);
     std::printf("option name Clear Hash type button\n");

@@ -275,7 +275,10 @@ void command_go(const std::vector<std::string>& words, int64_t arrival_ms) {
             }
         } else if (w == "infinite" || w == "ponder") {
             infinite = true;
-        } else if (w != "searchmoves" && w != "mate") {
+        } else if (w == "searchmoves") {
+            info_string("go: searchmoves is not supported; all moves are searched");
+            break;  // the rest of the line is its move list
+        } else {
             info_string("go: unknown word " + w + " ignored");
         }
     }

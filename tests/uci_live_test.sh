@@ -4,7 +4,8 @@
 # limit came first, "stop" is answered with a bestmove at once, and "quit" or
 # the end of input ends the process during a search. The stop's answer time is
 # printed; the check on it is generous (it only catches a search that does not
-# listen at all) and is no speed goal.
+# listen at all) and is no speed goal. Also: an unknown command-line option is
+# refused with the usage text.
 #
 #   uci_live_test.sh ENGINE
 set -u
@@ -43,6 +44,12 @@ expect() {
 }
 
 now_ms() { date +%s%3N; }
+
+# An unknown command-line option gets the usage text, not a session.
+"$engine" --bogus </dev/null >out.txt 2>err.txt
+status=$?
+[ "$status" -eq 2 ] && [ ! -s out.txt ] && grep -q -- --keep-clock err.txt ||
+    fail "--bogus: exit status $status, expected 2 with the usage on standard error"
 
 start
 echo uci >&"$to"

@@ -66,8 +66,8 @@ bool handle_command(const char* line) {
         (void)std::sscanf(line, "sd %i", &settings.max_depth);
     } else if (is("memory")) {
         (void)std::sscanf(line, "memory %i", &settings.memory_mb);
-        if (settings.memory_mb < 1) settings.memory_mb = 1;
-        if (settings.memory_mb > 2047) settings.memory_mb = 2047;
+        if (settings.memory_mb < MIN_MEMORY_MB) settings.memory_mb = MIN_MEMORY_MB;
+        if (settings.memory_mb > MAX_MEMORY_MB) settings.memory_mb = MAX_MEMORY_MB;
         allocate_transposition_table();
     } else if (is("cores")) {
         (void)std::sscanf(line, "cores %i", &settings.cores);

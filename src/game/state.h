@@ -19,6 +19,11 @@ constexpr const char* BUILD_WIDTH = "64-bit";
 constexpr const char* BUILD_WIDTH = "32-bit";
 #endif
 
+// The transposition table's size in megabytes ("memory", UCI "Hash") is kept
+// within these.
+constexpr int32_t MIN_MEMORY_MB = 1;
+constexpr int32_t MAX_MEMORY_MB = 2047;
+
 struct EngineSettings {
     int32_t max_depth = 96;
     int32_t memory_mb = 64;

@@ -44,8 +44,8 @@ void allocate_transposition_table() {
     tt_block = nullptr;
     tt_table = nullptr;
     int32_t memory_mb = settings.memory_mb;
-    if (memory_mb < 1) memory_mb = 1;
-    if (memory_mb > 2047) memory_mb = 2047;
+    if (memory_mb < MIN_MEMORY_MB) memory_mb = MIN_MEMORY_MB;
+    if (memory_mb > MAX_MEMORY_MB) memory_mb = MAX_MEMORY_MB;
     const uint32_t fitting = uint32_t(memory_mb) * 1048576u / uint32_t(sizeof(TranspositionEntry));
     int bits = 0;
     while ((uint64_t(2) << bits) <= fitting) ++bits;

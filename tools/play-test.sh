@@ -342,7 +342,7 @@ trap - INT TERM
 
 # What the report needs, for a later --report on this folder.
 {
-    for v in games korvan_name score_line timed_out harness_died match_timeout start match_end busy_note; do
+    for v in games korvan_name uci score_line timed_out harness_died match_timeout start match_end busy_note; do
         printf '%s=%q\n' "$v" "${!v}"
     done
     declare -p anomalies
@@ -476,7 +476,10 @@ if [ -f "$debug_log" ]; then
     # game waits for its first request to Korvan; once that request is out,
     # xboard takes the late move for the answer (Korvan has no "ping" that
     # would let xboard tell the two apart).
-    requests=$(awk '
+    # Through polyglot (--uci) a request still open when the game ends is
+    # withdrawn: polyglot stops the search and keeps its move to itself.
+    requests=$(awk -v uci="$uci" '
+        / >first : result/         { if (uci) answered = asked; next }
         / >first : (new|setboard)/ { force = 0; replied = 0; game++; next }
         / >first : force/          { force = 1; next }
         / >first : go/             { force = 0; if (!replied) { t[++asked] = $1; g[asked] = game }; next }

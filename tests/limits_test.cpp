@@ -27,12 +27,13 @@ protected:
     void SetUp() override {
         EngineStateTest::SetUp();
         reports.clear();
-        search_stop_request = false;
         int side = WHITE;
         ASSERT_TRUE(parse_setboard((std::string("setboard ") + OPEN_FEN).c_str(), pos_, side));
         saved_ = pos_;
     }
     void TearDown() override {
+        SearchLimits none;
+        arm_search_limits(none);  // the tests that follow call the searches directly
         search_stop_request = false;
         EngineStateTest::TearDown();
     }

@@ -17,20 +17,35 @@ bool holds(const Position& p, int colour, PieceCode kind, Square s) {
     return (p.words[colour] & p.words[kind] & SetMask[s]) != 0;
 }
 
+// The castling rights of p that its king and rook on their home squares back.
+uint64_t backed_rights(const Position& p) {
+    uint64_t rights = 0;
+    if (holds(p, WHITE, KING, 4)) rights |= (holds(p, WHITE, ROOK, 7) ? CASTLE_WK : 0) | (holds(p, WHITE, ROOK, 0) ? CASTLE_WQ : 0);
+    if (holds(p, BLACK, KING, 60)) rights |= (holds(p, BLACK, ROOK, 63) ? CASTLE_BK : 0) | (holds(p, BLACK, ROOK, 56) ? CASTLE_BQ : 0);
+    return p.words[CASTLING] & rights;
+}
+
 // A position the searches can work on: one king each, no pawn on the first
-// or last rank, the side that has just moved not left in check, and every
-// castling right backed by its king and rook on their squares.
+// or last rank, and the side that has just moved not left in check.
 bool playable(const Position& p, int side) {
     for (int colour = WHITE; colour <= BLACK; ++colour)
         if (__builtin_popcountll(p.words[colour] & p.words[KING]) != 1) return false;
     if (p.words[PAWN] & 0xFF000000000000FFULL) return false;
-    const uint64_t rights = p.words[CASTLING];
-    if ((rights & (CASTLE_WK | CASTLE_WQ)) && !holds(p, WHITE, KING, 4)) return false;
-    if ((rights & (CASTLE_BK | CASTLE_BQ)) && !holds(p, BLACK, KING, 60)) return false;
-    if (((rights & CASTLE_WK) && !holds(p, WHITE, ROOK, 7)) || ((rights & CASTLE_WQ) && !holds(p, WHITE, ROOK, 0)) ||
-        ((rights & CASTLE_BK) && !holds(p, BLACK, ROOK, 63)) || ((rights & CASTLE_BQ) && !holds(p, BLACK, ROOK, 56)))
-        return false;
     return !in_check(p, other_side(side));
+}
+
+// The FEN setup line with a castling field of only the given rights.
+std::string with_castling(const std::string& setup, uint64_t rights) {
+    std::vector<std::string> fields = words_of(setup);
+    std::string field;
+    if (rights & CASTLE_WK) field += 'K';
+    if (rights & CASTLE_WQ) field += 'Q';
+    if (rights & CASTLE_BK) field += 'k';
+    if (rights & CASTLE_BQ) field += 'q';
+    fields[3] = field.empty() ? "-" : field;
+    std::string line;
+    for (const std::string& f : fields) line += (line.empty() ? "" : " ") + f;
+    return line;
 }
 
 // The board keeps no en passant square: captures en passant follow from the
@@ -60,6 +75,35 @@ Move find_legal_move(const std::string& text) {
     return NO_MOVE;
 }
 
+// The move generator castles only when the rook's square (and on the queen
+// side the b-file square) is not attacked either, which is stricter than the
+// rules. A front end's castling that the rules allow is taken all the same:
+// king and rook at home with the right, the squares between them empty, and
+// the king neither in check nor crossing or reaching an attacked square.
+Move castling_by_the_rules(const std::string& text) {
+    const Position& p = game.game_position;
+    const int side = game.side_to_move;
+    const Square home = side == WHITE ? 4 : 60;
+    for (const int direction : {1, -1}) {
+        const Square to = home + 2 * direction;
+        const Move m = build_move(home, to, to, KING, KING, EMPTY, p.words[CASTLING] & 15);
+        char name[6];
+        move_to_text(m, name);
+        if (lower(text) != name) continue;
+        const uint64_t right = side == WHITE ? (direction > 0 ? CASTLE_WK : CASTLE_WQ)
+                                             : (direction > 0 ? CASTLE_BK : CASTLE_BQ);
+        const Square rook = direction > 0 ? home + 3 : home - 4;
+        if (!(p.words[CASTLING] & right) || !holds(p, side, KING, home) || !holds(p, side, ROOK, rook)) return NO_MOVE;
+        for (Square s = home + direction; s != rook; s += direction)
+            if (p.squares[s] != EMPTY) return NO_MOVE;
+        const int other = other_side(side);
+        if (in_check(p, side) || square_attacked(p, other, home + direction) || square_attacked(p, other, to))
+            return NO_MOVE;
+        return m;
+    }
+    return NO_MOVE;
+}
+
 }  // namespace
 
 void command_position(const std::vector<std::string>& words) {
@@ -81,6 +125,14 @@ void command_position(const std::vector<std::string>& words) {
         info_string("invalid fen:" + setup.substr(8) + "; position unchanged");
         return;
     }
+    // A castling right without its king and rook at home would move a rook
+    // that is not there: such rights are dropped.
+    const uint64_t rights = backed_rights(p);
+    if (rights != p.words[CASTLING]) {
+        setup = with_castling(setup, rights);
+        info_string("castling rights without their king and rook are dropped:" + setup.substr(8));
+        parse_setboard(setup.c_str(), p, side);
+    }
     game.game_position = p;
     game.side_to_move = side;
     game.game_ply = 0;
@@ -91,7 +143,8 @@ void command_position(const std::vector<std::string>& words) {
         return;
     }
     for (++i; i < words.size(); ++i) {
-        const Move m = find_legal_move(words[i]);
+        Move m = find_legal_move(words[i]);
+        if (m == NO_MOVE) m = castling_by_the_rules(words[i]);
         if (m == NO_MOVE) {
             info_string("illegal move " + words[i] + " in position; the moves from there on are ignored");
             return;

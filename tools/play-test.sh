@@ -480,6 +480,8 @@ if [ -f "$debug_log" ]; then
     # withdrawn: polyglot stops the search and keeps its move to itself.
     requests=$(awk -v uci="$uci" '
         / >first : result/         { if (uci) answered = asked; next }
+        # A side with no legal move gets Korvan'"'"'s result claim instead of a move.
+        /<first : (1-0|0-1|1\/2-1\/2) \{/ { answered++; next }
         / >first : (new|setboard)/ { force = 0; replied = 0; game++; next }
         / >first : force/          { force = 1; next }
         / >first : go/             { force = 0; if (!replied) { t[++asked] = $1; g[asked] = game }; next }

@@ -74,7 +74,10 @@ const SearchReporter UCI_REPORTER{report_book_move, report_iteration};
 }  // namespace
 
 void command_go(const std::vector<std::string>& words, int64_t arrival_ms) {
-    int64_t time[2] = {-1, -1}, inc[2] = {0, 0}, moves_to_go = 0, depth = DEFAULT_DEPTH_LIMIT, nodes = -1,
+    // A clock not given is unlimited; one given as negative (a front end whose
+    // clock has run out) is empty.
+    constexpr int64_t NOT_GIVEN = INT64_MIN;
+    int64_t time[2] = {NOT_GIVEN, NOT_GIVEN}, inc[2] = {0, 0}, moves_to_go = 0, depth = DEFAULT_DEPTH_LIMIT, nodes = -1,
             movetime = -1;
     bool infinite = false;
     for (size_t i = 1; i < words.size(); ++i) {
@@ -122,7 +125,7 @@ void command_go(const std::vector<std::string>& words, int64_t arrival_ms) {
     if (!infinite && movetime >= 0) {
         const int64_t budget = std::max<int64_t>(movetime - std::min(MOVETIME_MARGIN_MS, movetime / 10), 1);
         limits.soft_deadline_ms = limits.hard_deadline_ms = arrival_ms + budget;
-    } else if (!infinite && time[us] >= 0) {
+    } else if (!infinite && time[us] != NOT_GIVEN) {
         const ClockBudget b = plan_clock_budget(time[us], inc[us], int(std::min<int64_t>(moves_to_go, 1000)));
         limits.soft_deadline_ms = arrival_ms + b.soft_ms;
         limits.hard_deadline_ms = arrival_ms + b.hard_ms;

@@ -1,9 +1,12 @@
 # Thin wrapper over CMake: `make` builds both widths (build/64, build/32),
 # `make run` starts the 64-bit engine, `make test` builds and runs every test
 # (64-bit, 32-bit and a 64-bit AddressSanitizer + UBSan build).
+# `make install` / `make uninstall` (PREFIX, default /usr/local; DESTDIR) and
+# `make package` (Debian packages in build/packages/) are described in README.md.
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: all deps build64 build32 buildsan run test test64 test32 testsan bench perft clean
+.PHONY: all deps build64 build32 buildsan run test test64 test32 testsan bench perft clean install uninstall package
 
 all: build64 build32
 
@@ -35,6 +38,26 @@ testsan: buildsan
 	ctest --test-dir build/sanitize --output-on-failure -j $(JOBS)
 
 test: test64 test32 testsan
+
+# Installs every width that has been configured (the 64-bit one is built
+# first when neither is); the 64-bit install comes last, so the shared files
+# (tools, the xboard registration) are its own.
+install:
+	@[ -f build/64/CMakeCache.txt ] || [ -f build/32/CMakeCache.txt ] || $(MAKE) build64
+	@for w in 32 64; do \
+	    [ -f build/$$w/CMakeCache.txt ] || continue; \
+	    cmake --build build/$$w -j $(JOBS) && \
+	    DESTDIR="$(DESTDIR)" ./packaging/install.sh install build/$$w "$(PREFIX)" || exit 1; \
+	done
+
+uninstall:
+	@for w in 32 64; do DESTDIR="$(DESTDIR)" ./packaging/install.sh uninstall build/$$w || exit 1; done
+
+# korvan_VERSION_amd64.deb (korvan64) and korvan_VERSION_i386.deb (korvan32).
+package: build64 build32
+	cd build/64 && cpack -G DEB -B ../packages
+	cd build/32 && cpack -G DEB -B ../packages
+	@ls build/packages/*.deb
 
 clean:
 	rm -rf build

@@ -380,11 +380,12 @@ TEST_F(BookTest, IllegalBookMoveIsNotPlayed) {
     EXPECT_EQ(game.last_score, -INFINITE_SCORE);
 }
 
-// The shipped book knows the common openings; its answer is a legal move and
-// the same at every probe.
-TEST_F(BookTest, ShippedBookGivesLegalRepeatableMoves) {
-    std::FILE* f = std::fopen(KORVAN_DATA_DIR "/performance.bin", "rb");
-    ASSERT_NE(f, nullptr);
+// A real book knows the common openings; its answer is a legal move and the
+// same at every probe.
+TEST_F(BookTest, RealBookGivesLegalRepeatableMoves) {
+    const char* path = KORVAN_DATA_DIR "/book-sample.bin";
+    std::FILE* f = std::fopen(path, "rb");
+    ASSERT_NE(f, nullptr) << "cannot read " << path;
     std::FILE* saved = book_file;
     book_file = f;
     const std::vector<std::vector<const char*>> lines = {{}, {"e2e4"}, {"d2d4"}, {"e2e4", "e7e5"}, {"d2d4", "d7d5"}};

@@ -71,6 +71,7 @@ class MoveTree : public ::testing::TestWithParam<PerftCase> {};
 
 TEST_P(MoveTree, MakeUnmakeRoundTripsKeepKeyAndScore) {
     const PerftCase& c = GetParam();
+    ASSERT_EQ(c.problem, "");
     // At least depth 3; small trees are walked deeper.
     const uint64_t budget = 300000;
     int depth = 3;

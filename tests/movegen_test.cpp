@@ -56,6 +56,7 @@ class PerftTree : public ::testing::TestWithParam<PerftCase> {};
 
 TEST_P(PerftTree, LeafCountsMatch) {
     const PerftCase& c = GetParam();
+    ASSERT_EQ(c.problem, "");
     // The deepest listed depth within the leaf budget (always at least depth 1).
     const uint64_t budget = KORVAN_SANITIZE_BUILD ? 5000000 : 20000000;
     int depth = 1;
@@ -71,6 +72,7 @@ TEST_P(PerftTree, LeafCountsMatch) {
 }
 
 TEST_P(PerftTree, MoveListsAreWellFormed) {
+    ASSERT_EQ(GetParam().problem, "");
     FenPosition s = load_fen(GetParam().fen);
     EXPECT_EQ(list_faults(s.p, s.side, NO_MOVE, 3), 0) << GetParam().fen;
 }

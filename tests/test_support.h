@@ -95,11 +95,16 @@ inline std::string board_inconsistency(const Position& p) {
 struct PerftCase {
     std::string fen;
     std::vector<uint64_t> leaves;  // leaves[d - 1] = leaf count at depth d
+    std::string problem;           // why the table gave no usable case; empty for a real one
 };
 
+// The perft table of tests/data. A missing or empty table, or a line without
+// counts, becomes a case that fails with the reason, so no case is lost quietly.
 inline std::vector<PerftCase> load_perft_cases() {
+    const std::string path = KORVAN_DATA_DIR "/perft.txt";
     std::vector<PerftCase> cases;
-    std::ifstream in(KORVAN_DATA_DIR "/perft.txt");
+    std::ifstream in(path);
+    if (!in) return {PerftCase{"", {}, "cannot read " + path}};
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
@@ -113,13 +118,15 @@ inline std::vector<PerftCase> load_perft_cases() {
             if (std::sscanf(field.c_str(), "D%u %llu", &depth, &n) == 2 && depth == c.leaves.size() + 1)
                 c.leaves.push_back(n);
         }
+        if (c.leaves.empty()) c.problem = "no leaf counts on a line of " + path + ": " + line;
         cases.push_back(c);
     }
+    if (cases.empty()) return {PerftCase{"", {}, "no positions in " + path}};
     return cases;
 }
 
 // Shown by the test runner instead of the bytes of the record.
-inline void PrintTo(const PerftCase& c, std::ostream* os) { *os << c.fen; }
+inline void PrintTo(const PerftCase& c, std::ostream* os) { *os << (c.problem.empty() ? c.fen : c.problem); }
 
 inline std::string perft_case_name(const ::testing::TestParamInfo<PerftCase>& info) {
     return "Position" + std::to_string(info.index);

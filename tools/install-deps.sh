@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Installs what building and testing Korvan needs, when it is missing:
-# the compiler with its 32-bit libraries, CMake and GoogleTest's sources.
+# Installs what building, testing and packaging Korvan needs, when it is
+# missing: the compiler with its 32-bit libraries, CMake and GoogleTest's
+# sources; groff for the manual page test; dpkg-dev and file, with which CPack
+# works out the packages' dependencies; and the i386 C and C++ runtime as
+# i386 packages (multiarch), so that the i386 package depends on libc6 and
+# libstdc++6 rather than on the amd64 system's 32-bit compatibility copies.
 set -eu
 missing=()
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
@@ -8,10 +12,21 @@ command -v make >/dev/null 2>&1 || missing+=(make)
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
 dpkg -s g++-multilib >/dev/null 2>&1 || missing+=(g++-multilib)
 [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
+command -v groff >/dev/null 2>&1 || missing+=(groff-base)
+command -v dpkg-shlibdeps >/dev/null 2>&1 || missing+=(dpkg-dev)
+command -v file >/dev/null 2>&1 || missing+=(file)
+add_i386=no
+if [ "$(dpkg --print-architecture)" = amd64 ]; then
+    for p in libc6:i386 libstdc++6:i386; do
+        dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+    done
+    dpkg --print-foreign-architectures | grep -qx i386 || add_i386=yes
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "installing: ${missing[*]}"
+[ "$add_i386" = no ] || $sudo dpkg --add-architecture i386
 $sudo apt-get update
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"

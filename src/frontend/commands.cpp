@@ -26,6 +26,17 @@ void write_features() {
         "feature done=1\n");
 }
 
+// A word that is a move in coordinate notation, "e2e4" or "e7e8q". Front ends
+// that skip the "protover" handshake (GNOME Chess is one) never learn of
+// "feature usermove=1" and send their moves as such bare words.
+bool is_bare_move(const char* word) {
+    const size_t n = std::strlen(word);
+    if (n != 4 && n != 5) return false;
+    for (int i = 0; i < 4; i += 2)
+        if (word[i] < 'a' || word[i] > 'h' || word[i + 1] < '1' || word[i + 1] > '8') return false;
+    return n == 4 || std::strchr("qrbnQRBN", word[4]) != nullptr;
+}
+
 void compute_time_budget() {
     settings.move_time_budget_ms = 10 * (settings.time_left_cs / 100) + 1000 * settings.increment_s;
 }
@@ -77,6 +88,10 @@ bool handle_command(const char* line) {
         command_result(line);
     } else if (std::strstr(word, "usermove")) {
         command_usermove(line);
+    } else if (is_bare_move(word)) {
+        char command[LINE_BUFFER_SIZE + 16];
+        std::snprintf(command, sizeof command, "usermove %s", word);
+        command_usermove(command);
     }
     std::fflush(stdout);
     return true;

@@ -110,6 +110,31 @@ TEST_F(LimitsTest, NodeLimitStopsAnywhereInTheTree) {
     }
 }
 
+// A move that fails high and is stopped in its re-search is played, with its
+// null-window score as a lower bound; such a report is never a complete
+// iteration. In this pawn ending the best root move changes at depths 3 and
+// 5, so stopping at many points of the search finds such cases.
+TEST_F(LimitsTest, StoppedReSearchPlaysTheMoveThatFailedHigh) {
+    int side = WHITE;
+    ASSERT_TRUE(parse_setboard("setboard 7k/8/8/8/8/8/P7/K7 w - - 0 1", pos_, side));
+    saved_ = pos_;
+    int found = 0;
+    for (unsigned long limit = 20; limit < 3000 && found < 3; limit += 3) {
+        allocate_transposition_table();
+        reports.clear();
+        const Move m = run(guarded(limit));
+        ASSERT_FALSE(reports.empty());
+        for (size_t i = 0; i + 1 < reports.size(); ++i) EXPECT_FALSE(reports[i].lower_bound);
+        if (reports.back().lower_bound) {
+            EXPECT_FALSE(reports.back().complete) << limit;
+            EXPECT_EQ(reports.back().best, m) << limit;
+            EXPECT_EQ(game.last_score, reports.back().score) << limit;
+            ++found;
+        }
+    }
+    EXPECT_GT(found, 0) << "no stop fell into a re-search";
+}
+
 // A stop request ends a guarded search at its next check; the xboard search
 // is not guarded and never looks at it.
 TEST_F(LimitsTest, StopRequestReachesGuardedSearchesOnly) {

@@ -42,8 +42,8 @@ int64_t read_clock_ms() {
 namespace {
 
 // The progress of one search, for the reporter or the xboard lines.
-void report(const SearchLimits& limits, int depth, int score, Move best, bool complete) {
-    if (limits.reporter) limits.reporter->iteration(IterationReport{depth, score, best, complete});
+void report(const SearchLimits& limits, int depth, int score, Move best, bool complete, bool lower_bound) {
+    if (limits.reporter) limits.reporter->iteration(IterationReport{depth, score, best, complete, lower_bound});
     else if (complete) print_progress(depth, score, best);
 }
 
@@ -96,6 +96,7 @@ Move search_with_limits(Position& p, int side, Move previous_move, const SearchL
         if (search_aborted) break;
         if (alpha < -INFINITE_SCORE) alpha = -INFINITE_SCORE;
         Move best = candidate;
+        bool lower_bound = false;
 
         for (int i = 0; i < count && !search_aborted; ++i) {
             const Move m = list[i];
@@ -118,6 +119,7 @@ Move search_with_limits(Position& p, int side, Move previous_move, const SearchL
                 if (score > alpha) {
                     alpha = score;
                     best = list[i];
+                    lower_bound = search_aborted;
                 }
             } else {
                 unmake_move(p, m, side, 1, root_key);
@@ -125,7 +127,7 @@ Move search_with_limits(Position& p, int side, Move previous_move, const SearchL
             }
         }
         if (!search_aborted) sort_moves(list, count);
-        report(limits, depth, alpha, best, !search_aborted);
+        report(limits, depth, alpha, best, !search_aborted, lower_bound);
         last_score = alpha;
         candidate = best;
         if (search_aborted) break;

@@ -129,6 +129,7 @@ struct IterationReport {
     int score;         // side to move's view, as the searches score
     Move best;
     bool complete;     // false: the search was stopped inside this iteration
+    bool lower_bound;  // score is only a lower bound: best failed high and its re-search was stopped
 };
 struct SearchReporter {
     void (*book_move)(Move m);

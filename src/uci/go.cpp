@@ -49,6 +49,7 @@ void report_iteration(const IterationReport& r) {
     const unsigned long long nps = elapsed > 0 ? (unsigned long long)node_count * 1000ULL / uint64_t(elapsed) : 0;
     std::string out = "info depth " + std::to_string(r.depth) + " score ";
     append_score(out, r.score);
+    if (r.lower_bound) out += " lowerbound";
     out += " nodes " + std::to_string(node_count) + " nps " + std::to_string(nps) + " time " + std::to_string(elapsed) +
            " pv";
     Move pv[MAX_PV_LENGTH];

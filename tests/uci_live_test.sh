@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A running UCI search must keep listening: "isready" is answered while it
 # searches, "go infinite" holds its bestmove until "stop" even when the depth
-# limit came first, "stop" is answered with a bestmove at once, and "quit" or
+# limit came first, "stop" (or "ponderhit") is answered with a bestmove at once, and "quit" or
 # the end of input ends the process during a search. The stop's answer time is
 # printed; the check on it is generous (it only catches a search that does not
 # listen at all) and is no speed goal. Also: an unknown command-line option is
@@ -73,12 +73,17 @@ case "$line" in
 esac
 ((elapsed < 2000)) || fail "stop took $elapsed ms"
 
-# A search that ends by itself under "go infinite" waits for stop.
+# A search that ends by itself under "go infinite" waits for stop; ponderhit
+# (there is no pondering) stops like stop.
 echo "position fen 7k/8/6K1/8/8/8/8/6Q1 w - - 0 1" >&"$to"
 echo "go infinite depth 3" >&"$to"
 expect "info depth 3" 5 bestmove
 if IFS= read -r -t 0.5 line <&"$from"; then fail "'$line' before stop"; fi
 echo stop >&"$to"
+expect bestmove 5
+echo "go ponder" >&"$to"
+expect "info depth 2" 10 bestmove
+echo ponderhit >&"$to"
 expect bestmove 5
 
 # quit during a search ends the process with status 0.

@@ -2,10 +2,10 @@
 # A running UCI search must keep listening: "isready" is answered while it
 # searches, "go infinite" holds its bestmove until "stop" even when the depth
 # limit came first, "stop" (or "ponderhit") is answered with a bestmove at
-# once, and "quit" or the end of input ends the process during a search. The stop's answer time is
-# printed; the check on it is generous (it only catches a search that does not
-# listen at all) and is no speed goal. Also: an unknown command-line option is
-# refused with the usage text.
+# once, and "quit" or the end of input ends the process during a search.
+# The stop's answer time is printed; the check on it is generous (it only
+# catches a search that does not listen at all) and is no speed goal. Also:
+# an unknown command-line option is refused with the usage text.
 #
 #   uci_live_test.sh ENGINE
 set -u

@@ -1,12 +1,14 @@
 # Thin wrapper over CMake: `make` builds both widths (build/64, build/32),
 # `make run` starts the 64-bit engine, `make test` builds and runs every test
-# (64-bit, 32-bit and a 64-bit AddressSanitizer + UBSan build).
+# (64-bit, 32-bit and a 64-bit AddressSanitizer + UBSan build), `make fuzz`
+# runs the libFuzzer harnesses for FUZZ_SECONDS seconds each (default 60).
 # `make install` / `make uninstall` (PREFIX, default /usr/local; DESTDIR) and
 # `make package` (Debian packages in build/packages/) are described in README.md.
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build64 build32 buildsan run test test64 test32 testsan bench perft clean install uninstall package
+.PHONY: all deps build64 build32 buildsan buildfuzz run test test64 test32 testsan fuzz bench perft clean install uninstall package
 
 all: build64 build32
 
@@ -24,6 +26,15 @@ build32: deps
 buildsan: deps
 	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVAN_SANITIZE=ON
 	cmake --build build/sanitize -j $(JOBS)
+
+# libFuzzer harnesses (clang, ASan + UBSan), each run for FUZZ_SECONDS seconds.
+buildfuzz:
+	@./tools/install-deps.sh --fuzz
+	cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKORVAN_FUZZ=ON
+	cmake --build build/fuzz -j $(JOBS)
+
+fuzz: buildfuzz
+	FUZZ_SECONDS=$(FUZZ_SECONDS) ./tools/fuzz.sh build/fuzz
 
 run: build64
 	./build/64/korvan64

@@ -257,6 +257,38 @@ TEST_F(BookTest, PartialTrailingEntryIsIgnored) {
     }
 }
 
+// A book of 2^31 entries (32 GiB, made up on the fly: entry i has key i): only
+// the first BOOK_MAX_ENTRIES exist, so entry numbers stay 32-bit.
+ssize_t read_numbered_entries(void* cookie, char* buffer, size_t size) {
+    auto* offset = static_cast<off64_t*>(cookie);
+    const off64_t end = off64_t(1) << 35;
+    size_t n = 0;
+    for (; n < size && *offset < end; ++n, ++*offset) {
+        const uint64_t entry = uint64_t(*offset / 16);
+        const int at = int(*offset % 16);
+        buffer[n] = at < 8 ? char(entry >> (8 * (7 - at))) : at == 11 ? char(1) : char(0);
+    }
+    return ssize_t(n);
+}
+
+int seek_numbered_entries(void* cookie, off64_t* position, int whence) {
+    auto* offset = static_cast<off64_t*>(cookie);
+    *offset = (whence == SEEK_SET ? 0 : whence == SEEK_CUR ? *offset : off64_t(1) << 35) + *position;
+    *position = *offset;
+    return 0;
+}
+
+TEST_F(BookTest, EntriesBeyondTheLimitDoNotExist) {
+    if (sizeof(long) < 8) GTEST_SKIP() << "file offsets are 32-bit here";
+    off64_t offset = 0;
+    std::FILE* huge = fopencookie(&offset, "rb", {read_numbered_entries, nullptr, seek_numbered_entries, nullptr});
+    ASSERT_NE(huge, nullptr);
+    for (const uint64_t key : {uint64_t(0), uint64_t(12345), uint64_t(BOOK_MAX_ENTRIES - 1)})
+        EXPECT_EQ(book_find_first(huge, key).key, key);
+    EXPECT_NE(book_find_first(huge, BOOK_MAX_ENTRIES).key, uint64_t(BOOK_MAX_ENTRIES));
+    std::fclose(huge);
+}
+
 // Castling is written king-takes-rook; it becomes the generated castling word,
 // which the driver then plays.
 TEST_F(BookTest, CastlingEntriesBecomeTheEnginesCastlingMoves) {
@@ -322,6 +354,24 @@ TEST_F(BookTest, EnPassantEntryCapturesThePawnBehind) {
         EXPECT_EQ(r.output, std::string("# Bookmove:move ") + c.book_text + "\n");
         EXPECT_NE(generated(expected, previous), NO_MOVE);
     }
+}
+
+// A book keyed by the standard key knows the position after a capture on a
+// corner, whose castling rights have lost that corner's right.
+TEST_F(BookTest, PositionAfterACornerCaptureIsFound) {
+    load("r3k2r/6P1/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    const Move capture = generated(build_move(sq("g7"), sq("h8"), sq("h8"), PAWN, QUEEN, ROOK, 0));
+    ASSERT_NE(capture, NO_MOVE);
+    make_move(pos_, capture, side_, 1, NO_MOVE);
+    side_ = BLACK;
+    Position standard{};
+    int standard_side = WHITE;
+    ASSERT_TRUE(parse_setboard("setboard r3k2Q/8/8/8/8/8/8/R3K2R b KQq - 0 1", standard, standard_side));
+    InstalledBook book(std::vector<Entry>{{standard.words[KEY], book_move("e8d7"), 1}});
+
+    const Probe r = probe(capture);
+    EXPECT_EQ(r.output, "# Bookmove:move e8d7\n");
+    EXPECT_EQ(r.move, plain("e8d7", KING));
 }
 
 // Other conversions: captures, promotions (only the queen is ever generated),

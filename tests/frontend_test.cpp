@@ -424,6 +424,26 @@ TEST_F(SettingsCommands, TimeBudgetIsAHundredthOfTheWholeSecondsPlusTheIncrement
     }
 }
 
+// Clocks and increments beyond any game's: the budget wraps around as 32-bit
+// two's-complement arithmetic does, without undefined behaviour.
+TEST_F(SettingsCommands, TimeBudgetWrapsAroundIn32Bits) {
+    const struct {
+        const char* level;
+        const char* time;
+        int32_t budget_ms;
+    } cases[] = {
+        {"level 40 2147483647 2147483647\n", "time 2147483647\n", 214747360},
+        {"level 0 0 3000000\n", "time 100\n", -1294967286},
+        {"level 0 0 -2147483648\n", "time -2147483648\n", -214748360},
+        {"level 0 0 2147484\n", "time 2147483647\n", -1932734936},
+    };
+    for (const auto& c : cases) {
+        run(c.level);
+        run(c.time);
+        EXPECT_EQ(settings.move_time_budget_ms, c.budget_ms) << c.level << c.time;
+    }
+}
+
 TEST_F(SettingsCommands, LevelSetsTimeAndIncrementButNotTheBudget) {
     run("time 950\n");
     run("level 40 5 2\n");

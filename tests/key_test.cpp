@@ -101,5 +101,31 @@ TEST(PositionKey, SideToMoveAndCastlingTerms) {
     }
 }
 
+// After a capture on a corner the key is the standard key of the position
+// reached, whose castling field has lost that corner's right.
+TEST(PositionKey, CornerCaptureDropsThatCornersRight) {
+    const struct {
+        const char* fen;
+        const char* capture;
+        const char* fen_after;
+    } cases[] = {
+        {"r3k2r/6P1/8/8/8/8/8/R3K2R w KQkq - 0 1", "g7h8q", "r3k2Q/8/8/8/8/8/8/R3K2R b KQq - 0 1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a8", "R3k2r/8/8/8/8/8/8/4K2R b Kk - 0 1"},
+        {"r3k2r/8/8/8/8/8/6b1/R3K2R b KQkq - 0 1", "g2h1", "r3k2r/8/8/8/8/8/8/R3K2b w Qkq - 0 1"},
+        {"r3k2r/8/8/8/8/8/1b6/R3K2R b KQkq - 0 1", "b2a1", "r3k2r/8/8/8/8/8/8/b3K2R w Kkq - 0 1"},
+    };
+    for (const auto& c : cases) {
+        FenPosition s = load_fen(c.fen);
+        const Move m = find_move(s.p, s.side, NO_MOVE, c.capture);
+        ASSERT_NE(m, NO_MOVE) << c.capture;
+        const PositionKey predicted = key_after_move(s.p, m, s.side, NO_MOVE);
+        make_move(s.p, m, s.side, 1, NO_MOVE);
+        const FenPosition after = load_fen(c.fen_after);
+        EXPECT_EQ(s.p.words[KEY], after.p.words[KEY]) << c.capture << " in " << c.fen;
+        EXPECT_EQ(compute_key(s.p, after.side, m), after.p.words[KEY]) << c.capture << " in " << c.fen;
+        EXPECT_EQ(predicted, after.p.words[KEY]) << c.capture << " in " << c.fen;
+    }
+}
+
 }  // namespace
 }  // namespace korvan_test

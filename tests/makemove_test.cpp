@@ -173,31 +173,44 @@ TEST(MakeMove, CastlingMovesTheRookAndClearsBothRights) {
 struct RightsCase {
     const char* move;
     uint64_t rights_after;
+    const char* position = "r3k2r/8/8/8/8/8/8/R3K2R";  // with the side to move: the mover of a rank-1 or rank-8 move
 };
 
-// Rights follow the moving piece's origin only; a captured corner rook keeps its side's right.
-TEST(MakeMove, CastlingRightsFollowTheMovingPiece) {
+// A rook leaving its corner or the king leaving its square gives up rights; so
+// does a capture on a corner, whatever stood there. A right without a rook on
+// its corner stays until something is captured there.
+TEST(MakeMove, CastlingRightsFollowTheMovingPieceAndCornerCaptures) {
     const RightsCase cases[] = {
         {"a1a2", 15 & ~CASTLE_WQ},
         {"h1h2", 15 & ~CASTLE_WK},
         {"e1f1", CASTLE_BK | CASTLE_BQ},
-        {"h1h8", 15 & ~CASTLE_WK},  // black keeps its king-side right
-        {"a1a8", 15 & ~CASTLE_WQ},  // black keeps its queen-side right
+        {"h1h8", CASTLE_WQ | CASTLE_BQ},  // the captured rook takes black's king-side right along
+        {"a1a8", CASTLE_WK | CASTLE_BK},
         {"a8a7", 15 & ~CASTLE_BQ},
         {"h8h7", 15 & ~CASTLE_BK},
         {"e8d8", CASTLE_WK | CASTLE_WQ},
-        {"h8h1", 15 & ~CASTLE_BK},  // white keeps its king-side right
+        {"h8h1", CASTLE_WQ | CASTLE_BQ},
+        {"a8a1", CASTLE_WK | CASTLE_BK},
+        {"g7h8", 15 & ~CASTLE_BK, "r3k2r/6B1/8/8/8/8/8/R3K2R w"},  // not a rook that captures
+        {"b2a1", 15 & ~CASTLE_WQ, "r3k2r/8/8/8/8/8/1q6/R3K2R b"},
+        {"g3h1", 15, "r3k2r/8/8/8/8/6N1/8/R3K3 w"},  // a quiet move to a corner without a rook
+        {"b7a8", 15, "4k2r/1B6/8/8/8/8/8/R3K2R w"},
     };
     for (const RightsCase& c : cases) {
-        const int side = c.move[1] == '1' ? WHITE : BLACK;
-        FenPosition s = load_fen(std::string("r3k2r/8/8/8/8/8/8/R3K2R ") + (side == WHITE ? "w" : "b") + " KQkq - 0 1");
+        std::string fen = c.position;
+        if (fen.find(' ') == std::string::npos) fen += c.move[1] == '1' ? " w" : " b";
+        FenPosition s = load_fen(fen + " KQkq - 0 1");
         const Position before = s.p;
-        const Move m = find_move(s.p, side, NO_MOVE, c.move);
+        const Move m = find_move(s.p, s.side, NO_MOVE, c.move);
         ASSERT_NE(m, NO_MOVE) << c.move;
-        make_move(s.p, m, side, 1, NO_MOVE);
-        EXPECT_EQ(s.p.words[CASTLING], c.rights_after) << c.move;
-        unmake_move(s.p, m, side, 1, before.words[KEY]);
+        make_move(s.p, m, s.side, 1, NO_MOVE);
+        EXPECT_EQ(s.p.words[CASTLING], c.rights_after) << c.move << " in " << fen;
+        unmake_move(s.p, m, s.side, 1, before.words[KEY]);
         EXPECT_EQ(s.p.words[CASTLING], 15u) << c.move;
+        make_move(s.p, m, s.side, 0, NO_MOVE);
+        EXPECT_EQ(s.p.words[CASTLING], c.rights_after) << c.move << " without key upkeep";
+        unmake_move(s.p, m, s.side, 0, 0);
+        EXPECT_TRUE(same_position(s.p, before)) << c.move;
     }
 }
 

@@ -199,6 +199,9 @@ TEST(EnPassant, OnlyStraightAfterTheDoubleStep) {
         {"4k3/8/8/8/3pP3/8/8/4K3 b - - 0 1", BLACK, pawn_step("e2", "e4"), {"d4e3"}, "e4"},
         // An a-file pawn has no neighbour on the h-file.
         {"4k3/8/8/p7/7P/8/8/4K3 w - - 0 1", WHITE, pawn_step("a7", "a5"), {}, "a5"},
+        // A trusted double step over a piece, or backwards: the target is taken.
+        {"4k3/8/8/8/3pP3/4p3/8/4K3 b - - 0 1", BLACK, pawn_step("e2", "e4"), {}, "e4"},
+        {"4k3/8/8/8/3pP3/4N3/8/4K3 b - - 0 1", BLACK, pawn_step("e6", "e4"), {}, "e4"},
     };
     for (const EnPassantCase& c : cases) {
         FenPosition s = load_fen(c.fen);
@@ -252,6 +255,35 @@ TEST(Castling, EveryKingAndRookSquareMustBeSafe) {
             EXPECT_EQ(move_order_score(m), c.score) << c.move;
             EXPECT_EQ(find_move(s.p, s.side, NO_MOVE, c.move, 1), NO_MOVE) << "castling in captures-only mode";
         }
+    }
+}
+
+// A capture on a corner takes that corner's right, so a rook that comes back
+// to the corner later cannot castle: each line captures on a corner, brings
+// another rook there, and leaves the king free to castle but for the right.
+TEST(Castling, NotWithARookThatReachedACapturedCorner) {
+    const struct {
+        const char* fen;
+        std::vector<std::string> line;
+        const char* castling;
+    } cases[] = {
+        {"4k2r/6P1/8/8/8/8/7r/4K3 w k - 0 1", {"g7h8q", "h2h8", "e1d1"}, "e8g8"},
+        {"r3k3/1P6/8/8/8/8/r7/4K3 w q - 0 1", {"b7a8q", "a2a8", "e1d1"}, "e8c8"},
+        {"4k3/7R/8/8/8/8/6p1/4K2R b K - 0 1", {"g2h1q", "h7h1", "e8d8"}, "e1g1"},
+        {"4k3/R7/8/8/8/8/1p6/R3K3 b Q - 0 1", {"b2a1q", "a7a1", "e8d8"}, "e1c1"},
+    };
+    for (const auto& c : cases) {
+        FenPosition s = load_fen(c.fen);
+        Move previous = NO_MOVE;
+        for (const std::string& text : c.line) {
+            const Move m = find_move(s.p, s.side, previous, text);
+            ASSERT_NE(m, NO_MOVE) << text << " in " << c.fen;
+            make_move(s.p, m, s.side, 1, previous);
+            s.side = other_side(s.side);
+            previous = m;
+        }
+        EXPECT_EQ(s.p.words[CASTLING], 0u) << c.fen;
+        EXPECT_EQ(find_move(s.p, s.side, previous, c.castling), NO_MOVE) << c.castling << " after the line from " << c.fen;
     }
 }
 

@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
 # Installs what building, testing and packaging Korvan needs, when it is
 # missing: the compiler with its 32-bit libraries, CMake and GoogleTest's
-# sources; groff for the manual page test; dpkg-dev and file, with which CPack
-# works out the packages' dependencies; and the i386 C and C++ runtime as
-# i386 packages (multiarch), so that the i386 package depends on libc6 and
-# libstdc++6 rather than on the amd64 system's 32-bit compatibility copies.
+# sources; Python 3, the stream tests' pipe driver; groff for the manual page
+# test; dpkg-dev and file, with which CPack works out the packages'
+# dependencies; and the i386 C and C++ runtime as i386 packages (multiarch),
+# so that the i386 package depends on libc6 and libstdc++6 rather than on the
+# amd64 system's 32-bit compatibility copies. With --fuzz, also clang with
+# its libFuzzer runtime, for `make fuzz`.
+#   install-deps.sh [--fuzz]
 set -eu
 missing=()
+if [ "${1:-}" = --fuzz ]; then
+    command -v clang++ >/dev/null 2>&1 || missing+=(clang)
+    runtime=$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a 2>/dev/null || true)
+    [ -f "$runtime" ] || missing+=(libclang-rt-dev)
+fi
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v make >/dev/null 2>&1 || missing+=(make)
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
+command -v python3 >/dev/null 2>&1 || missing+=(python3)
 dpkg -s g++-multilib >/dev/null 2>&1 || missing+=(g++-multilib)
 [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
 command -v groff >/dev/null 2>&1 || missing+=(groff-base)

@@ -84,9 +84,17 @@ inline bool is_castling(Move m) {
 inline void add_score(Position& p, int16_t value) { p.words[SCORE] += uint64_t(int64_t(value)); }
 inline void sub_score(Position& p, int16_t value) { p.words[SCORE] -= uint64_t(int64_t(value)); }
 
-// Castling rights left after a move: only the moving piece's origin counts
-// (a rook captured on its corner keeps its side's right).
-constexpr uint64_t rights_after(uint64_t rights, PieceCode piece, int side, Square from) {
+// The castling right that belongs to a corner square (a1, h1, a8, h8), else 0.
+constexpr uint64_t corner_right(Square s) {
+    return s == 0 ? CASTLE_WQ : s == 7 ? CASTLE_WK : s == 56 ? CASTLE_BQ : s == 63 ? CASTLE_BK : 0;
+}
+
+// Castling rights left after a move: a rook leaving its corner or the king
+// leaving its home square gives up its side's rights, and a capture on a corner
+// takes that corner's right (the rook is gone, or was never there).
+constexpr uint64_t rights_after(uint64_t rights, PieceCode piece, int side, Square from, PieceCode captured,
+                                Square capture_square) {
+    if (captured != EMPTY) rights &= ~corner_right(capture_square);
     if (piece == ROOK) {
         if (side == WHITE) return from == 0 ? rights & ~CASTLE_WQ : from == 7 ? rights & ~CASTLE_WK : rights;
         return from == 56 ? rights & ~CASTLE_BQ : from == 63 ? rights & ~CASTLE_BK : rights;
@@ -115,7 +123,7 @@ inline PositionKey key_after_move(const Position& p, Move m, int side, Move prev
     }
     key ^= random_piece(piece, side, from) ^ random_piece(placed, side, to);
     if (captured != EMPTY) key ^= random_piece(captured, other, move_capture_square(m));
-    key ^= castling_key(rights_after(rights, piece, side, from));
+    key ^= castling_key(rights_after(rights, piece, side, from, captured, move_capture_square(m)));
     // The squares beside a double step's target are untouched by the move, so
     // the new en passant term reads the same on the board before it.
     key ^= en_passant_key(p, other, m);
@@ -159,7 +167,7 @@ inline PositionKey key_after_move(const Position& p, Move m, int side, Move prev
     p.words[side] &= ClearMask[from];
     p.words[piece] &= ClearMask[from];
     p.squares[from] = EMPTY;
-    p.words[CASTLING] = rights_after(p.words[CASTLING], piece, side, from);
+    p.words[CASTLING] = rights_after(p.words[CASTLING], piece, side, from, captured, capture_square);
 
     if (update_flag) {
         add_score(p, piece_value(p, side, placed, to));

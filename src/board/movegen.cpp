@@ -202,7 +202,9 @@ int generate_unsorted(Position& p, Move* list, int side, Move previous_move, int
         add_targets(KING, from, StepAttacks[STEP_KING][from]);
     }
 
-    // En passant, only straight after the enemy's double step.
+    // En passant, only straight after the enemy's double step, and onto an
+    // empty square (a trusted move from the front end may have stepped a pawn
+    // over a piece, or backwards).
     if (is_double_pawn_push(previous_move)) {
         const Square pushed = move_to(previous_move);
         const Bitboard fifth_rank = side == WHITE ? 0x000000FF00000000ULL : 0x00000000FF000000ULL;
@@ -210,7 +212,8 @@ int generate_unsorted(Position& p, Move* list, int side, Move previous_move, int
         if (pushed % 8 > 0) beside |= SetMask[pushed - 1];
         if (pushed % 8 < 7) beside |= SetMask[pushed + 1];
         Bitboard candidates = beside & fifth_rank & own & p.words[PAWN];
-        const Square to = side == WHITE ? pushed + 8 : pushed - 8;
+        const Square to = side == WHITE ? pushed + 8 : pushed - 8;  // on the board when there are candidates
+        if (candidates && (occupancy & SetMask[to])) candidates = 0;
         while (candidates) {
             const Square from = pop_lowest(candidates);
             const PieceCode captured = PieceCode(p.squares[pushed]);

@@ -43,6 +43,21 @@ Move parse_move(const char* text, const uint64_t* squares, int side, uint64_t ca
     return build_move(from, to, capture_square, piece, placed, captured, castling);
 }
 
+bool received_move_fits(const Position& p, int side, Move m) {
+    if (m == NO_MOVE || !(p.words[side] & SetMask[move_from(m)])) return false;
+    const Square capture_square = move_capture_square(m);
+    if (capture_square != move_to(m) && (p.words[side] & SetMask[capture_square])) return false;
+    if (move_to(m) == move_from(m) && move_placed(m) != move_piece(m)) return false;
+    if (is_castling(m)) {
+        const Square from = move_from(m), to = move_to(m);
+        const Square rook_from = to > from ? from + 3 : from - 4;
+        const Square rook_to = to > from ? to - 1 : to + 1;
+        if (!(p.words[side] & p.words[ROOK] & SetMask[rook_from])) return false;
+        if ((p.words[WHITE] | p.words[BLACK]) & SetMask[rook_to]) return false;
+    }
+    return true;
+}
+
 void move_to_text(Move m, char text[6]) {
     const Square from = move_from(m), to = move_to(m);
     text[0] = char('a' + from % 8);

@@ -22,6 +22,14 @@ Square parse_square(const char* text);
 // lie off the board.
 Move parse_move(const char* text, const uint64_t* squares, int side, uint64_t castling);
 
+// Whether a move read from text may be made on p for side. Move text is
+// trusted, except where making it would break the board: no piece of side on
+// the from-square, an en passant reading whose pawn behind the target is
+// side's own, a piece that stays on its square but changes its kind, or
+// castling without side's rook on the rook's square or with the rook's target
+// taken. Such a move is dropped whole.
+bool received_move_fits(const Position& p, int side, Move m);
+
 // Writes the four- or five-character text of m and its terminating NUL.
 void move_to_text(Move m, char text[6]);
 void print_move(Move m);       // "move e2e4\n", flushed

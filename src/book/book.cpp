@@ -1,5 +1,9 @@
 #include "book/book.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "board/board.h"
 #include "board/notation.h"
 
@@ -7,7 +11,18 @@ namespace korvan {
 
 std::FILE* book_file = nullptr;
 
-void open_book() { book_file = std::fopen(BOOK_FILE_NAME, "rb"); }
+// Only a regular file is a book: a named pipe would block the start until some
+// writer came, and a folder reads as nothing. It is opened without waiting and
+// looked at before it is used; anything else counts as no book.
+void open_book() {
+    book_file = nullptr;
+    const int fd = open(BOOK_FILE_NAME, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0 ||
+        !(book_file = fdopen(fd, "rb")))
+        close(fd);
+}
 
 int book_read_uint(std::FILE* f, int n, uint64_t& value) {
     value = 0;
@@ -38,7 +53,9 @@ BookEntry book_find_first(std::FILE* f, uint64_t key) {
     const long size = std::ftell(f);
     // Only whole 16-byte entries count; a trailing partial entry does not exist.
     if (size < 16) return miss;
-    int32_t hi = int32_t(size / 16) - 1;
+    // Entry numbers are 32-bit: a book holds at most BOOK_MAX_ENTRIES, and
+    // anything beyond them in a larger file does not exist either.
+    int32_t hi = int32_t(size / 16 < BOOK_MAX_ENTRIES ? size / 16 : BOOK_MAX_ENTRIES) - 1;
     int32_t lo = -1;
     BookEntry best;
     if (std::fseek(f, long(hi) * 16, SEEK_SET) != 0 || book_read_entry(f, best)) return miss;

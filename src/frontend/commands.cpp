@@ -1,5 +1,6 @@
 // The xboard command loop and the settings commands.
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -37,8 +38,11 @@ bool is_bare_move(const char* word) {
     return n == 4 || std::strchr("qrbnQRBN", word[4]) != nullptr;
 }
 
+// The budget is 32-bit arithmetic that wraps around on overflow (a clock or
+// increment beyond any game's); unsigned arithmetic makes the wrap defined.
 void compute_time_budget() {
-    settings.move_time_budget_ms = 10 * (settings.time_left_cs / 100) + 1000 * settings.increment_s;
+    const uint32_t ms = 10u * uint32_t(settings.time_left_cs / 100) + 1000u * uint32_t(settings.increment_s);
+    settings.move_time_budget_ms = int32_t(ms);
 }
 
 }  // namespace
@@ -98,8 +102,7 @@ bool handle_command(const char* line) {
 }
 
 void start_engine() {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    prepare_standard_streams();
     init_attack_tables();
     init_step_tables();
     allocate_transposition_table();
@@ -121,7 +124,7 @@ int command_loop() {
     for (;;) {
         if (!game.xboard_mode) std::printf("> ");
         std::fflush(stdout);
-        if (!std::fgets(line, sizeof line, stdin)) return 0;  // end of input ends the run like "quit"
+        if (!read_command_line(line, sizeof line)) return 0;  // end of input ends the run like "quit"
         char word[LINE_BUFFER_SIZE];
         if (first_command && std::sscanf(line, "%255s", word) == 1) {
             // An xboard front end never opens with "uci"; a UCI one always does.

@@ -63,9 +63,9 @@ void command_usermove(const char* line) {
     if (std::sscanf(line, "usermove %255s", text) != 1) return;
     Position& p = game.game_position;
     const Move received = parse_move(text, p.squares, game.side_to_move, p.words[CASTLING] & 15);
-    // Text that names no two squares, or a move of no piece of the side to move,
-    // cannot be made without breaking the board: such a line is dropped whole.
-    if (received == NO_MOVE || !(p.words[game.side_to_move] & SetMask[move_from(received)])) return;
+    // Text that names no two squares, or a move that would break the board, is
+    // dropped whole.
+    if (!received_move_fits(p, game.side_to_move, received)) return;
 
     store_current_key();
     play_in_game(received);

@@ -60,4 +60,15 @@ void store_current_key();
 // Plays m for the side to move on the game board and hands the move over.
 void play_in_game(Move m);
 
+// ---- Standard streams ----------------------------------------------------------
+
+// Makes standard input and output blocking and unbuffered, with output that
+// waits for a slow reader rather than losing what it writes. Run once at start.
+void prepare_standard_streams();
+
+// Reads one command line (at most size - 1 characters, its line end included)
+// into line, waiting for input however the stream was opened. False only at
+// the end of input with nothing read.
+bool read_command_line(char* line, int size);
+
 }  // namespace korvan

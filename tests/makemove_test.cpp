@@ -51,8 +51,11 @@ public:
                 fail("SCORE change differs from the evaluation change by " + std::to_string(lag));
 
             if (depth > 1) walk(p, other_side(side), m, depth - 1);
+            Position saved = p;
+            unmake_move_saved(saved, m, side, before.words[KEY], before.words[SCORE]);
             unmake_move(p, m, side, 1, before.words[KEY]);
             if (!same_position(p, before)) fail("round trip with update_flag 1 did not restore the position");
+            if (!same_position(saved, p)) fail("unmake with the saved score differs from working it out");
             line_.pop_back();
         }
     }

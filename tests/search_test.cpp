@@ -162,7 +162,9 @@ TEST_F(SearchTest, StoreAlwaysReplacesTheSlot) {
 // ---- alpha_beta -------------------------------------------------------------------
 
 // A position already met at an earlier ply of the same parity, on the line or
-// before the root, is a draw at once: no node counted, nothing stored.
+// before the root, is a draw at once: no node counted, nothing stored. The
+// same with the game's part of the history (up to each given top) in the
+// search's filter.
 TEST_F(SearchTest, RepetitionInKeyHistoryIsADraw) {
     struct Case {
         int ply;
@@ -173,11 +175,15 @@ TEST_F(SearchTest, RepetitionInKeyHistoryIsADraw) {
         {6, 2, true}, {6, 0, true}, {7, 1, true}, {40, 4, true}, {6, 4, true}, {6, 3, false}, {6, 5, false}, {1, 0, false},
     };
     load(OPEN_FEN);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "ply " << c.ply << ", earlier " << c.earlier);
+    for (const Case& c : cases)
+    for (const int top : {-1, 0, c.earlier, c.ply - 1}) {
+        SCOPED_TRACE(testing::Message() << "ply " << c.ply << ", earlier " << c.earlier << ", filter top " << top);
         allocate_transposition_table();
         std::fill(std::begin(KeyHistory), std::end(KeyHistory), PositionKey(0));
         KeyHistory[c.earlier] = key_;
+        // A key that shares the searched key's filter bit but is no repetition.
+        if (c.earlier + 2 < c.ply) KeyHistory[c.earlier + 2] = key_ ^ (PositionKey(1) << 40);
+        filter_game_history(top);
         node_count = 0;
         const int score = alpha_beta(pos_, side_, 1, c.ply, NO_MOVE, -32000, 32000);
         EXPECT_EQ(KeyHistory[c.ply], key_);
@@ -189,6 +195,7 @@ TEST_F(SearchTest, RepetitionInKeyHistoryIsADraw) {
             EXPECT_GT(node_count, 1u);
             EXPECT_TRUE(stored());
         }
+        filter_game_history(-1);
     }
 }
 

@@ -2,15 +2,21 @@
 // node count, the total (a signature of the search: any change to move
 // generation, ordering, evaluation or the search shows up in it) and the speed.
 //
-//   bench            run the whole set
-//   bench --list     print the positions and depths only
+//   bench                          run the whole set
+//   bench --list                   print the positions, depths and game plies only
+//   bench --compare OLD NEW [RUNS] run two bench programs in turn RUNS times
+//                                  (default 7) and print the median ratio of
+//                                  NEW's speed to OLD's
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "board/board.h"
 #include "board/notation.h"
@@ -22,23 +28,31 @@ using namespace korvan;
 
 namespace {
 
+// A position searched to a fixed depth. A non-zero ply starts the search that
+// many half-moves into a game whose key history is filled with made-up keys of
+// earlier positions, so the repetition test walks a long history as it does
+// late in a real game.
 struct BenchPosition {
     const char* name;
     const char* fen;
     int depth;
+    int ply;
 };
 
 const BenchPosition BENCH_POSITIONS[] = {
-    {"start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7},
-    {"open-game", "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 6},
-    {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 5},
-    {"middlegame", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPP1/R4RK1 w - - 0 10", 5},
-    {"queens-gambit", "rnbqkb1r/ppp2ppp/4pn2/3p2B1/2PP4/2N5/PP2PPPP/R2QKBNR b KQkq - 3 4", 6},
-    {"promotion-race", "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 5},
-    {"rook-endgame", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 9},
-    {"pawn-endgame", "8/8/1p1k4/1P6/2PK4/8/8/8 w - - 0 1", 12},
-    {"queen-vs-rook", "8/8/8/4k3/8/8/3QK3/7r w - - 0 1", 7},
-    {"tactics", "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", 5},
+    {"start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 8, 0},
+    {"open-game", "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 7, 0},
+    {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 6, 0},
+    {"middlegame", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPP1/R4RK1 w - - 0 10", 6, 0},
+    {"queens-gambit", "rnbqkb1r/ppp2ppp/4pn2/3p2B1/2PP4/2N5/PP2PPPP/R2QKBNR b KQkq - 3 4", 7, 0},
+    {"promotion-race", "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 6, 0},
+    {"rook-endgame", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 10, 0},
+    {"pawn-endgame", "8/8/1p1k4/1P6/2PK4/8/8/8 w - - 0 1", 14, 0},
+    {"queen-vs-rook", "8/8/8/4k3/8/8/3QK3/7r w - - 0 1", 8, 0},
+    {"tactics", "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", 6, 0},
+    {"late-middlegame", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPP1/R4RK1 w - - 0 10", 6, 200},
+    {"late-rook-end", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 10, 400},
+    {"late-queen-end", "8/8/8/4k3/8/8/3QK3/7r w - - 0 1", 8, 300},
 };
 
 // Runs one search with its progress lines sent to /dev/null.
@@ -54,9 +68,80 @@ unsigned long search_silently(Position& p, int side, int depth, Move& best) {
     return node_count;
 }
 
+
+// Keys of a made-up game before the searched position: one fixed stream of
+// well-mixed values, none of them a key the search meets.
+void fill_key_history(int ply) {
+    uint64_t state = 0x9E3779B97F4A7C15ULL;
+    for (int i = 0; i < ply; ++i) {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        KeyHistory[i] = z ^ (z >> 31);
+    }
+}
+
+struct BenchRun {
+    double seconds = 0;
+    double nodes_per_second = 0;
+    unsigned long long total_nodes = 0;
+};
+
+// Runs one bench program and reads its total, time and speed lines.
+bool run_bench(const char* program, BenchRun& run) {
+    char command[4096];
+    if (std::snprintf(command, sizeof command, "'%s'", program) >= int(sizeof command)) return false;
+    FILE* out = popen(command, "r");
+    if (!out) return false;
+    char line[256];
+    bool have_time = false, have_total = false;
+    while (std::fgets(line, sizeof line, out)) {
+        if (std::sscanf(line, "total nodes %llu", &run.total_nodes) == 1) have_total = true;
+        if (std::sscanf(line, "time %lf", &run.seconds) == 1) have_time = true;
+        std::sscanf(line, "nodes/s %lf", &run.nodes_per_second);
+    }
+    return pclose(out) == 0 && have_time && have_total && run.seconds > 0;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Runs OLD and NEW alternately, so that both see the same machine load on
+// average, and prints the median of the per-round speed ratios. Two builds of
+// the same workload (equal totals) are compared by time; otherwise by nodes/s.
+int compare(const char* old_program, const char* new_program, int runs) {
+    std::vector<double> ratios;
+    bool same_work = true;
+    for (int r = 0; r < runs; ++r) {
+        BenchRun a, b;
+        if (!run_bench(old_program, a)) return std::fprintf(stderr, "bench: %s failed\n", old_program), 1;
+        if (!run_bench(new_program, b)) return std::fprintf(stderr, "bench: %s failed\n", new_program), 1;
+        same_work = same_work && a.total_nodes == b.total_nodes;
+        const double ratio = a.total_nodes == b.total_nodes ? a.seconds / b.seconds
+                                                            : b.nodes_per_second / a.nodes_per_second;
+        std::printf("run %d  old %.3f s  new %.3f s  ratio %.3f\n", r + 1, a.seconds, b.seconds, ratio);
+        std::fflush(stdout);
+        ratios.push_back(ratio);
+    }
+    if (!same_work) std::printf("the two programs search different totals: ratios are of nodes/s\n");
+    std::printf("median speed ratio new/old %.3f\n", median(ratios));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--compare") == 0) {
+        const int runs = argc > 4 ? std::atoi(argv[4]) : 7;
+        if (argc < 4 || argc > 5 || runs < 1) {
+            std::fprintf(stderr, "usage: bench --compare OLD NEW [RUNS]\n");
+            return 2;
+        }
+        return compare(argv[2], argv[3], runs);
+    }
     const bool list_only = argc > 1 && std::strcmp(argv[1], "--list") == 0;
     init_attack_tables();
     init_step_tables();
@@ -65,10 +150,10 @@ int main(int argc, char** argv) {
 
     unsigned long long total_nodes = 0;
     double total_seconds = 0;
-    std::printf("%-15s %5s %12s %8s  %s\n", "position", "depth", "nodes", "move", "seconds");
+    std::printf("%-15s %5s %5s %12s %8s  %s\n", "position", "depth", "ply", "nodes", "move", "seconds");
     for (const BenchPosition& b : BENCH_POSITIONS) {
         if (list_only) {
-            std::printf("%-15s %5d  %s\n", b.name, b.depth, b.fen);
+            std::printf("%-15s %5d %5d  %s\n", b.name, b.depth, b.ply, b.fen);
             continue;
         }
         char line[LINE_BUFFER_SIZE];
@@ -79,8 +164,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         game.side_to_move = side;
-        game.game_ply = 0;
+        game.game_ply = b.ply;
         game.last_move = NO_MOVE;
+        fill_key_history(b.ply);
         allocate_transposition_table();
         // The system hands the table out as untouched zero pages; fault them in
         // before the clock starts, so the figures measure the search alone.
@@ -92,7 +178,7 @@ int main(int argc, char** argv) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         char text[6];
         move_to_text(best, text);
-        std::printf("%-15s %5d %12lu %8s  %.3f\n", b.name, b.depth, nodes, text, seconds);
+        std::printf("%-15s %5d %5d %12lu %8s  %.3f\n", b.name, b.depth, b.ply, nodes, text, seconds);
         total_nodes += nodes;
         total_seconds += seconds;
     }

@@ -16,13 +16,6 @@ Bitboard BishopAttacks[BISHOP_TABLE_SIZE];
 const Direction ROOK_DIRECTIONS[4] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};
 const Direction BISHOP_DIRECTIONS[4] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
 
-int population_count(Bitboard b) {
-    b = b - ((b >> 1) & 0x5555555555555555ULL);
-    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
-    b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
-    return int((b * 0x0101010101010101ULL) >> 56);
-}
-
 Bitboard ray_attacks(Square s, Bitboard occupancy, const Direction* directions, int direction_count,
                      int low_file, int high_file, int low_rank, int high_rank) {
     Bitboard result = 0;

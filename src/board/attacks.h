@@ -101,6 +101,10 @@ constexpr struct FoldedScanTableType {
 inline Square lowest_square(Bitboard b) {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__LP64__))
     return __builtin_ctzll(b);  // the processor's own count: same answer, no multiply
+#elif defined(__GNUC__)
+    // The processor's 32-bit count on the half that holds the bit.
+    const uint32_t low = uint32_t(b);
+    return low ? __builtin_ctz(low) : 32 + __builtin_ctz(uint32_t(b >> 32));
 #else
     return FoldedScanTable.entry[folded_scan_index(b)];
 #endif
@@ -158,6 +162,24 @@ Bitboard ray_attacks(Square s, Bitboard occupancy, const Direction* directions, 
                      int low_file, int high_file, int low_rank, int high_rank);
 // Subset j of a mask: the i-th set bit (from the lowest) is kept when bit i of j is 1.
 Bitboard occupancy_subset(int j, Bitboard mask);
-int population_count(Bitboard b);
+
+// Number of set bits.
+inline int population_count(Bitboard b) {
+#if KORVAN_FOLDED_MAGICS
+    // Two 32-bit halves: a 64-bit multiply costs three on 32-bit targets.
+    uint32_t low = uint32_t(b), high = uint32_t(b >> 32);
+    low = low - ((low >> 1) & 0x55555555u);
+    high = high - ((high >> 1) & 0x55555555u);
+    low = (low & 0x33333333u) + ((low >> 2) & 0x33333333u);
+    high = (high & 0x33333333u) + ((high >> 2) & 0x33333333u);
+    const uint32_t sum = ((low + (low >> 4)) & 0x0f0f0f0fu) + ((high + (high >> 4)) & 0x0f0f0f0fu);
+    return int((sum * 0x01010101u) >> 24);
+#else
+    b = b - ((b >> 1) & 0x5555555555555555ULL);
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return int((b * 0x0101010101010101ULL) >> 56);
+#endif
+}
 
 }  // namespace korvan

@@ -109,7 +109,7 @@ constexpr uint64_t rights_after(uint64_t rights, PieceCode piece, int side, Squa
 // The key of the position after side plays m, worked out on the board before
 // the move: make_move keeps KEY with it, and the searches use it to fetch a
 // child's table slot before they reach the child.
-inline PositionKey key_after_move(const Position& p, Move m, int side, Move previous_move) {
+[[gnu::always_inline]] inline PositionKey key_after_move(const Position& p, Move m, int side, Move previous_move) {
     const Square from = move_from(m), to = move_to(m);
     const PieceCode piece = move_piece(m), placed = move_placed(m), captured = move_captured(m);
     const int other = other_side(side);
@@ -220,6 +220,17 @@ inline PositionKey key_after_move(const Position& p, Move m, int side, Move prev
     p.words[EMPTY] = 0;
 }
 
+// unmake_move with update_flag 1 for a caller that kept the key and the score
+// from before make_move: make_move's score terms cancel exactly on the way
+// back (each piece's value is read on the same board both ways), so the saved
+// score is the one unmake_move would work out.
+[[gnu::always_inline]] inline void unmake_move_saved(Position& p, Move m, int side, PositionKey saved_key,
+                                                     uint64_t saved_score) {
+    unmake_move(p, m, side, 0, 0);
+    p.words[KEY] = saved_key;
+    p.words[SCORE] = saved_score;
+}
+
 // ---- Move generation --------------------------------------------------------
 
 // Fills list with the legal moves of side (captures only when captures_only is
@@ -236,6 +247,50 @@ inline int compare_moves(Move a, Move b) { return int(move_order_score(b)) - int
 void sort_moves(Move* list, int count);
 
 int has_no_legal_move(Position& p, int side, Move previous_move, int enabled);
+
+// What generation needs to know about one position and side, worked out once
+// and valid while the position stays as it is: the searches generate a node's
+// moves in stages from it.
+struct MoveContext {
+    Bitboard own, enemy, occupancy;
+    // Origins whose moves take the exposure test: every square when in check,
+    // otherwise the pieces that alone stand between the king and an enemy
+    // slider on its line. The king's own moves are always tested.
+    Bitboard tested;
+    Bitboard rooks_queens, bishops_queens, knights, pawns, king;  // the enemy's pieces
+    Square king_square;
+    int side;
+    int checked;
+    int pawn_row;  // the enemy pawns' capture row of StepAttackers
+    uint64_t castling;
+    Move previous_move;
+};
+
+void prepare_moves(const Position& p, int side, Move previous_move, int checked, MoveContext& context);
+
+// Capture order scores (16 x victim - capturer) are at least 400 unless the
+// victim is a king; quiet moves and castling score placement differences,
+// which stay within QUIET_SCORE_LIMIT (checked against the tables where they
+// are defined). So, in a position without a king capture, the sorted list is
+// the sorted captures followed by the sorted quiet moves.
+constexpr int QUIET_SCORE_LIMIT = 300;
+
+// Whether the staged lists together are the whole list: no more legal moves
+// than a list holds (a made-up board full of queens may have more, and its
+// full list is cut off in generation order).
+bool stages_fit(const Position& p, const MoveContext& context);
+
+// The captures (en passant included), sorted as generate_moves sorts them.
+int generate_captures(const Position& p, const MoveContext& context, Move* list);
+// The quiet moves (castling and promotions without capture included), sorted.
+int generate_quiets(const Position& p, const MoveContext& context, Move* list);
+// Every legal move in generation order, unsorted.
+int generate_unsorted(const Position& p, const MoveContext& context, Move* list);
+// The length of the list generate_unsorted would fill, without filling it.
+int count_legal_moves(const Position& p, const MoveContext& context);
+// The legal move whose identity is wanted's, as the generator builds it (its
+// castling field and order score), or NO_MOVE when the position has none.
+Move find_legal_move(const Position& p, const MoveContext& context, Move wanted);
 
 // Leaves of the legal move tree of the given depth (at least 1), the last ply
 // counted by the length of its move lists.

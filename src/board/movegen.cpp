@@ -6,30 +6,12 @@ namespace korvan {
 
 namespace {
 
-// The pieces of one side, for the legality test of the other side's moves.
-struct Attackers {
-    Bitboard rooks_queens;    // its straight sliders
-    Bitboard bishops_queens;  // its diagonal sliders
-    Bitboard knights, pawns, king;
-    int pawn_row;             // its pawns' capture row of StepAttackers
-};
-
-inline Attackers attackers_of(const Position& p, int attacker) {
-    const Bitboard a = p.words[attacker];
-    return {a & (p.words[ROOK] | p.words[QUEEN]),
-            a & (p.words[BISHOP] | p.words[QUEEN]),
-            a & p.words[KNIGHT],
-            a & p.words[PAWN],
-            a & p.words[KING],
-            attacker == WHITE ? STEP_WHITE_CAPTURE : STEP_BLACK_CAPTURE};
-}
-
 // Whether the king on king_square is attacked once the move has been played:
 // the board after the move is described by its occupancy and by the set of
 // enemy pieces still standing (`survivors`, the captured piece removed). This
 // is make_move with update_flag 0, the attack test and unmake_move fused into
 // one pure test: it gives the same answer without touching the position.
-inline bool attacked_after(const Attackers& e, Bitboard survivors, Square king_square, Bitboard occupancy) {
+inline bool attacked_after(const MoveContext& e, Bitboard survivors, Square king_square, Bitboard occupancy) {
     return (rook_attacks(king_square, occupancy) & e.rooks_queens & survivors) ||
            (bishop_attacks(king_square, occupancy) & e.bishops_queens & survivors) ||
            (StepAttackers[STEP_KNIGHT][king_square] & e.knights & survivors) ||
@@ -39,20 +21,44 @@ inline bool attacked_after(const Attackers& e, Bitboard survivors, Square king_s
 
 inline Move scored(Move m, int score) { return with_order_score(m, int16_t(score)); }
 
-// Every square on a rank, file or diagonal through each square.
-constexpr struct QueenLineTable {
-    Bitboard entry[64];
-    constexpr QueenLineTable() : entry() {
+// The squares a rook and a bishop reach from each square on an empty board,
+// and the squares strictly between two squares on one line (none otherwise).
+constexpr struct LineTable {
+    Bitboard rook[64];
+    Bitboard bishop[64];
+    Bitboard between[64][64];
+    constexpr LineTable() : rook(), bishop(), between() {
         for (int s = 0; s < 64; ++s)
             for (int t = 0; t < 64; ++t) {
                 const int df = t % 8 - s % 8, dr = t / 8 - s / 8;
-                if (t != s && (df == 0 || dr == 0 || df == dr || df == -dr)) entry[s] |= Bitboard(1) << t;
+                if (t == s) continue;
+                if (df == 0 || dr == 0) rook[s] |= Bitboard(1) << t;
+                else if (df == dr || df == -dr) bishop[s] |= Bitboard(1) << t;
+                else continue;
+                const int step = (dr > 0 ? 8 : dr < 0 ? -8 : 0) + (df > 0 ? 1 : df < 0 ? -1 : 0);
+                for (int x = s + step; x != t; x += step) between[s][t] |= Bitboard(1) << x;
             }
     }
-} QueenLines;
+} Lines;
+
+// The bound QUIET_SCORE_LIMIT rests on: no placement difference reaches it.
+constexpr bool quiet_scores_within_limit() {
+    int highest = -100000, lowest = 100000;
+    for (int kind = PAWN; kind <= KING; ++kind)
+        for (int i = 0; i < 64; ++i) {
+            const int v = PieceSquareTable[kind][i] + SquareBonus[i];
+            if (v > highest) highest = v;
+            if (v < lowest) lowest = v;
+        }
+    // Castling scores two such differences (the king's and the rook's).
+    return 2 * (highest - lowest) < QUIET_SCORE_LIMIT;
+}
+static_assert(quiet_scores_within_limit(), "a quiet move could outscore a capture");
+static_assert(16 * MaterialValue[PAWN] - MaterialValue[QUEEN] > QUIET_SCORE_LIMIT,
+              "the lowest capture of a piece other than a king must outscore every quiet move");
 
 // Stable insertion sort by descending order score.
-void insertion_sort(Move* list, int count) {
+KORVAN_HOT void insertion_sort(Move* list, int count) {
     for (int i = 1; i < count; ++i) {
         const Move m = list[i];
         const int16_t score = move_order_score(m);
@@ -69,7 +75,7 @@ constexpr int COUNTING_RANGE = 256;
 
 }  // namespace
 
-void sort_moves(Move* list, int count) {
+KORVAN_HOT void sort_moves(Move* list, int count) {
     // A stable sort by descending order score, tuned for generated lists: a
     // few captures with high scores and many quiet moves whose scores (placement
     // differences) lie in a narrow band. When every capture outscores every
@@ -118,134 +124,166 @@ void sort_moves(Move* list, int count) {
 
 namespace {
 
-// Appends the legal moves of side in generation order, at most `capacity` of
-// them, and returns their number; the list is not sorted.
-int generate_unsorted(Position& p, Move* list, int side, Move previous_move, int captures_only, int checked,
-                      int capacity) {
-    const int other = other_side(side);
-    const Bitboard own = p.words[side];
-    const Bitboard enemy = p.words[other];
-    const Bitboard occupancy = own | enemy;
+enum Stage { STAGE_ALL, STAGE_CAPTURES, STAGE_QUIETS, STAGE_COUNT, STAGE_ANY };
+
+// Appends the legal moves of the stage in generation order, at most `capacity`
+// of them, from the origins given, and returns their number; the list is not
+// sorted. STAGE_COUNT counts the moves of STAGE_ALL without building them;
+// STAGE_ANY stops counting at the first, trying the king's moves first.
+//
+// Generation order: pieces by kind, each kind's pieces from the lowest square
+// up, each piece's targets from the lowest square up; then en passant; then
+// castling, king side first. A stage keeps that order among its own moves.
+template <int Stage>
+KORVAN_HOT int generate_stage(const Position& p, const MoveContext& c, Move* list, int capacity, Bitboard origins) {
+    const int side = c.side;
+    const Bitboard own = c.own, enemy = c.enemy, occupancy = c.occupancy;
     const Bitboard empty = ~occupancy;
-    const Bitboard quiet_targets = captures_only ? 0 : empty;
-    const uint64_t castling = p.words[CASTLING] & 15;
+    const Bitboard allowed = Stage == STAGE_CAPTURES ? enemy : Stage == STAGE_QUIETS ? empty : ~own;
+    const uint64_t castling = c.castling;
     const Bitboard last_rank = side == WHITE ? 0xFF00000000000000ULL : 0xFFULL;
-    const Attackers attackers = attackers_of(p, other);
-    const Square king_square = bit_scan(own & p.words[KING]);
-    // Out of check, a move of any piece but the king can only expose the king
-    // along a line through the square it leaves: moves from squares off every
-    // line through the king need no test.
-    const Bitboard exposing = checked ? ~Bitboard(0) : QueenLines.entry[king_square];
+    const Square king_square = c.king_square;
     int count = 0;
 
-    // Pieces by kind, each kind's pieces from the lowest square up, each
-    // piece's targets from the lowest square up.
-    auto add_targets = [&](PieceCode kind, Square from, Bitboard targets) {
-        targets = (targets & quiet_targets) | (targets & enemy);
-        const bool needs_test = kind == KING || (exposing & SetMask[from]);
+    // Returns false once the list is full.
+    auto add_targets = [&](PieceCode kind, Square from, Bitboard targets) __attribute__((always_inline)) {
+        targets &= allowed;
+        const bool needs_test = kind == KING || (c.tested & SetMask[from]);
+        if ((Stage == STAGE_COUNT || Stage == STAGE_ANY) && !needs_test) {
+            // Out of check, a piece that pins nothing to its king can go to
+            // every target.
+            count += population_count(targets);
+            return Stage != STAGE_ANY || count == 0;
+        }
         while (targets) {
             const Square to = pop_lowest(targets);
-            const PieceCode captured = PieceCode(p.squares[to]);
-            const PieceCode placed = (kind == PAWN && (last_rank & SetMask[to])) ? QUEEN : kind;
-            if (needs_test && attacked_after(attackers, ClearMask[to], kind == KING ? to : king_square,
+            if (needs_test && attacked_after(c, ClearMask[to], kind == KING ? to : king_square,
                                              (occupancy & ClearMask[from]) | SetMask[to]))
                 continue;
-            const int quiet_score = piece_square_value(placed, to, side) - piece_square_value(kind, from, side);
-            const int capture_score = 16 * MaterialValue[captured] - MaterialValue[placed];
-            const int score = captured == EMPTY ? quiet_score : capture_score;
+            if (Stage == STAGE_COUNT) {
+                ++count;
+                continue;
+            }
+            if (Stage == STAGE_ANY) return ++count, false;
             // No position of a real game has more than MAX_MOVES legal moves; a
             // made-up one (a board full of queens) is cut off there rather
             // than written past the caller's list.
-            if (count == capacity) return;
+            if (count == capacity) return false;
+            const PieceCode captured = PieceCode(p.squares[to]);
+            const PieceCode placed = (kind == PAWN && (last_rank & SetMask[to])) ? QUEEN : kind;
+            const int score = captured == EMPTY
+                                  ? piece_square_value(placed, to, side) - piece_square_value(kind, from, side)
+                                  : 16 * MaterialValue[captured] - MaterialValue[placed];
             list[count++] = build_scored_move(from, to, to, kind, placed, captured, castling, int16_t(score));
         }
+        return true;
     };
 
-    Bitboard pieces = own & p.words[PAWN];
+    if (Stage == STAGE_ANY) {
+        for (Bitboard kings = own & p.words[KING] & origins; kings;) {
+            const Square from = pop_lowest(kings);
+            if (!add_targets(KING, from, StepAttacks[STEP_KING][from])) return count;
+        }
+    }
+    Bitboard pieces = own & p.words[PAWN] & origins;
+    if (Stage == STAGE_CAPTURES) {
+        // Only the pawns with an enemy piece diagonally ahead.
+        constexpr Bitboard FILE_A = 0x0101010101010101ULL, FILE_H = 0x8080808080808080ULL;
+        pieces &= side == WHITE ? ((enemy & ~FILE_H) >> 7) | ((enemy & ~FILE_A) >> 9)
+                                : ((enemy & ~FILE_H) << 9) | ((enemy & ~FILE_A) << 7);
+    }
     while (pieces) {
         const Square from = pop_lowest(pieces);
-        Bitboard targets;
+        Bitboard targets = 0;
         if (side == WHITE) {
-            targets = StepAttacks[STEP_WHITE_CAPTURE][from] & enemy;
-            const Bitboard push = StepAttacks[STEP_WHITE_PUSH][from] & empty;
-            targets |= push | ((push << 8) & empty & 0x00000000FF000000ULL);  // double step lands on rank 4
+            if (Stage != STAGE_QUIETS) targets = StepAttacks[STEP_WHITE_CAPTURE][from] & enemy;
+            if (Stage != STAGE_CAPTURES) {
+                const Bitboard push = StepAttacks[STEP_WHITE_PUSH][from] & empty;
+                targets |= push | ((push << 8) & empty & 0x00000000FF000000ULL);  // double step lands on rank 4
+            }
         } else {
-            targets = StepAttacks[STEP_BLACK_CAPTURE][from] & enemy;
-            const Bitboard push = StepAttacks[STEP_BLACK_PUSH][from] & empty;
-            targets |= push | ((push >> 8) & empty & 0x000000FF00000000ULL);  // double step lands on rank 5
+            if (Stage != STAGE_QUIETS) targets = StepAttacks[STEP_BLACK_CAPTURE][from] & enemy;
+            if (Stage != STAGE_CAPTURES) {
+                const Bitboard push = StepAttacks[STEP_BLACK_PUSH][from] & empty;
+                targets |= push | ((push >> 8) & empty & 0x000000FF00000000ULL);  // double step lands on rank 5
+            }
         }
-        add_targets(PAWN, from, targets);
+        if (!add_targets(PAWN, from, targets)) return count;
     }
-    if (count == capacity) return count;
-    for (pieces = own & p.words[KNIGHT]; pieces;) {
+    for (pieces = own & p.words[KNIGHT] & origins; pieces;) {
         const Square from = pop_lowest(pieces);
-        add_targets(KNIGHT, from, StepAttacks[STEP_KNIGHT][from]);
+        if (!add_targets(KNIGHT, from, StepAttacks[STEP_KNIGHT][from])) return count;
     }
-    if (count == capacity) return count;
-    for (pieces = own & p.words[BISHOP]; pieces;) {
+    // A slider with no enemy piece on its lines has no capture.
+    for (pieces = own & p.words[BISHOP] & origins; pieces;) {
         const Square from = pop_lowest(pieces);
-        add_targets(BISHOP, from, bishop_attacks(from, occupancy));
+        if (Stage == STAGE_CAPTURES && !(Lines.bishop[from] & enemy)) continue;
+        if (!add_targets(BISHOP, from, bishop_attacks(from, occupancy))) return count;
     }
-    if (count == capacity) return count;
-    for (pieces = own & p.words[ROOK]; pieces;) {
+    for (pieces = own & p.words[ROOK] & origins; pieces;) {
         const Square from = pop_lowest(pieces);
-        add_targets(ROOK, from, rook_attacks(from, occupancy));
+        if (Stage == STAGE_CAPTURES && !(Lines.rook[from] & enemy)) continue;
+        if (!add_targets(ROOK, from, rook_attacks(from, occupancy))) return count;
     }
-    if (count == capacity) return count;
-    for (pieces = own & p.words[QUEEN]; pieces;) {
+    for (pieces = own & p.words[QUEEN] & origins; pieces;) {
         const Square from = pop_lowest(pieces);
-        add_targets(QUEEN, from, queen_attacks(from, occupancy));
+        if (Stage == STAGE_CAPTURES && !((Lines.rook[from] | Lines.bishop[from]) & enemy)) continue;
+        if (!add_targets(QUEEN, from, queen_attacks(from, occupancy))) return count;
     }
-    if (count == capacity) return count;
-    for (pieces = own & p.words[KING]; pieces;) {
+    for (pieces = Stage == STAGE_ANY ? 0 : own & p.words[KING] & origins; pieces;) {
         const Square from = pop_lowest(pieces);
-        add_targets(KING, from, StepAttacks[STEP_KING][from]);
+        if (!add_targets(KING, from, StepAttacks[STEP_KING][from])) return count;
     }
 
     // En passant, only straight after the enemy's double step, and onto an
     // empty square (a trusted move from the front end may have stepped a pawn
     // over a piece, or backwards).
-    if (is_double_pawn_push(previous_move)) {
-        const Square pushed = move_to(previous_move);
+    if (Stage != STAGE_QUIETS && is_double_pawn_push(c.previous_move)) {
+        const Square pushed = move_to(c.previous_move);
         const Bitboard fifth_rank = side == WHITE ? 0x000000FF00000000ULL : 0x00000000FF000000ULL;
         Bitboard beside = 0;
         if (pushed % 8 > 0) beside |= SetMask[pushed - 1];
         if (pushed % 8 < 7) beside |= SetMask[pushed + 1];
-        Bitboard candidates = beside & fifth_rank & own & p.words[PAWN];
+        Bitboard candidates = beside & fifth_rank & own & p.words[PAWN] & origins;
         const Square to = side == WHITE ? pushed + 8 : pushed - 8;  // on the board when there are candidates
         if (candidates && (occupancy & SetMask[to])) candidates = 0;
         while (candidates) {
             const Square from = pop_lowest(candidates);
             const PieceCode captured = PieceCode(p.squares[pushed]);
             const Bitboard after = (occupancy & ClearMask[from] & ClearMask[pushed]) | SetMask[to];
-            if (attacked_after(attackers, ClearMask[pushed], king_square, after)) continue;
+            if (attacked_after(c, ClearMask[pushed], king_square, after)) continue;
+            if (Stage == STAGE_COUNT || Stage == STAGE_ANY) {
+                ++count;
+                continue;
+            }
             if (count == capacity) return count;
             list[count++] = scored(build_move(from, to, pushed, PAWN, PAWN, captured, castling),
                                    16 * MaterialValue[captured] - MaterialValue[PAWN]);
         }
     }
 
-    if (!captures_only) {
-        const Square k = king_square;
-        const Square home = side == WHITE ? 4 : 60;
+    const Square k = king_square;
+    const Square home = side == WHITE ? 4 : 60;
+    if (Stage != STAGE_CAPTURES && k == home && (origins & SetMask[k]) && !c.checked) {
+        const int other = other_side(side);
         const uint64_t king_side = side == WHITE ? CASTLE_WK : CASTLE_BK;
         const uint64_t queen_side = side == WHITE ? CASTLE_WQ : CASTLE_BQ;
-        if (k == home && (castling & (king_side | queen_side)) && !checked) {
-            if ((castling & king_side) && p.squares[k + 1] == EMPTY && p.squares[k + 2] == EMPTY &&
-                p.squares[k + 3] == ROOK && (own & SetMask[k + 3]) && !square_attacked(p, other, k + 1) &&
-                !square_attacked(p, other, k + 2) && !square_attacked(p, other, k + 3)) {
-                const int score = piece_square_value(KING, k, side) + piece_square_value(ROOK, k + 3, side) -
-                                  piece_square_value(ROOK, k + 1, side) - piece_square_value(KING, k + 2, side);
-                if (count < capacity) list[count++] = scored(build_move(k, k + 2, k + 2, KING, KING, EMPTY, castling), score);
-            }
-            if ((castling & queen_side) && p.squares[k - 1] == EMPTY && p.squares[k - 2] == EMPTY &&
-                p.squares[k - 3] == EMPTY && p.squares[k - 4] == ROOK && (own & SetMask[k - 4]) &&
-                !square_attacked(p, other, k - 1) && !square_attacked(p, other, k - 2) &&
-                !square_attacked(p, other, k - 3) && !square_attacked(p, other, k - 4)) {
-                const int score = piece_square_value(KING, k, side) + piece_square_value(ROOK, k - 4, side) -
-                                  piece_square_value(ROOK, k - 1, side) - piece_square_value(KING, k - 2, side);
-                if (count < capacity) list[count++] = scored(build_move(k, k - 2, k - 2, KING, KING, EMPTY, castling), score);
-            }
+        if ((castling & king_side) && p.squares[k + 1] == EMPTY && p.squares[k + 2] == EMPTY &&
+            p.squares[k + 3] == ROOK && (own & SetMask[k + 3]) && !square_attacked(p, other, k + 1) &&
+            !square_attacked(p, other, k + 2) && !square_attacked(p, other, k + 3)) {
+            const int score = piece_square_value(KING, k, side) + piece_square_value(ROOK, k + 3, side) -
+                              piece_square_value(ROOK, k + 1, side) - piece_square_value(KING, k + 2, side);
+            if (Stage == STAGE_COUNT || Stage == STAGE_ANY) ++count;
+            else if (count < capacity) list[count++] = scored(build_move(k, k + 2, k + 2, KING, KING, EMPTY, castling), score);
+        }
+        if ((castling & queen_side) && p.squares[k - 1] == EMPTY && p.squares[k - 2] == EMPTY &&
+            p.squares[k - 3] == EMPTY && p.squares[k - 4] == ROOK && (own & SetMask[k - 4]) &&
+            !square_attacked(p, other, k - 1) && !square_attacked(p, other, k - 2) &&
+            !square_attacked(p, other, k - 3) && !square_attacked(p, other, k - 4)) {
+            const int score = piece_square_value(KING, k, side) + piece_square_value(ROOK, k - 4, side) -
+                              piece_square_value(ROOK, k - 1, side) - piece_square_value(KING, k - 2, side);
+            if (Stage == STAGE_COUNT || Stage == STAGE_ANY) ++count;
+            else if (count < capacity) list[count++] = scored(build_move(k, k - 2, k - 2, KING, KING, EMPTY, castling), score);
         }
     }
 
@@ -254,22 +292,146 @@ int generate_unsorted(Position& p, Move* list, int side, Move previous_move, int
 
 }  // namespace
 
+KORVAN_HOT void prepare_moves(const Position& p, int side, Move previous_move, int checked, MoveContext& c) {
+    const int other = other_side(side);
+    const Bitboard a = p.words[other];
+    c.own = p.words[side];
+    c.enemy = a;
+    c.occupancy = c.own | a;
+    c.rooks_queens = a & (p.words[ROOK] | p.words[QUEEN]);
+    c.bishops_queens = a & (p.words[BISHOP] | p.words[QUEEN]);
+    c.knights = a & p.words[KNIGHT];
+    c.pawns = a & p.words[PAWN];
+    c.king = a & p.words[KING];
+    c.pawn_row = other == WHITE ? STEP_WHITE_CAPTURE : STEP_BLACK_CAPTURE;
+    c.king_square = bit_scan(c.own & p.words[KING]);
+    c.side = side;
+    c.checked = checked;
+    c.castling = p.words[CASTLING] & 15;
+    c.previous_move = previous_move;
+    if (checked) {
+        c.tested = ~Bitboard(0);
+        return;
+    }
+    // Out of check, a move of any piece but the king can expose the king only
+    // when the piece leaves a line on which it alone stood between the king
+    // and an enemy slider of that line's kind.
+    const Square k = c.king_square;
+    Bitboard snipers = (Lines.rook[k] & c.rooks_queens) | (Lines.bishop[k] & c.bishops_queens);
+    Bitboard pinned = 0;
+    while (snipers) {
+        const Bitboard between = Lines.between[k][pop_lowest(snipers)] & c.occupancy;
+        if (between && !(between & (between - 1))) pinned |= between & c.own;
+    }
+    c.tested = pinned;
+}
+
+KORVAN_HOT bool stages_fit(const Position& p, const MoveContext& c) {
+    // Most moves each kind can have: pawn 4 (a push, a double step, two
+    // captures), knight 8, bishop 13, rook 14, queen 27, king 8, plus two
+    // castlings and two en passant captures. Cheap bounds first: 7 pieces
+    // never reach the limit, nor does 27 for each piece but the pawns.
+    const Bitboard own = c.own;
+    const int pieces = population_count(own);
+    if (pieces <= 7) return true;
+    const int pawns = population_count(own & p.words[PAWN]);
+    if (27 * (pieces - pawns) + 4 * pawns + 4 <= MAX_MOVES) return true;
+    const int most = 4 * pawns + 8 * population_count(own & (p.words[KNIGHT] | p.words[KING])) +
+                     13 * population_count(own & p.words[BISHOP]) + 14 * population_count(own & p.words[ROOK]) +
+                     27 * population_count(own & p.words[QUEEN]) + 4;
+    return most <= MAX_MOVES;
+}
+
+KORVAN_HOT int generate_captures(const Position& p, const MoveContext& c, Move* list) {
+    const int count = generate_stage<STAGE_CAPTURES>(p, c, list, MAX_MOVES, ~Bitboard(0));
+    insertion_sort(list, count);
+    return count;
+}
+
+namespace {
+
+// sort_moves for a list of quiet moves alone: a counting sort over the band
+// of their scores, the insertion sort for short lists and wide bands.
+KORVAN_HOT void sort_quiets(Move* list, int count) {
+    if (count <= 8) {
+        insertion_sort(list, count);
+        return;
+    }
+    int16_t scores[MAX_MOVES];
+    int highest = INT16_MIN, lowest = INT16_MAX;
+    for (int i = 0; i < count; ++i) {
+        const int score = move_order_score(list[i]);
+        scores[i] = int16_t(score);
+        if (score > highest) highest = score;
+        if (score < lowest) lowest = score;
+    }
+    const int range = highest - lowest + 1;
+    if (range > COUNTING_RANGE) {
+        insertion_sort(list, count);
+        return;
+    }
+    // Bucket b holds score highest - b.
+    uint8_t bucket_size[COUNTING_RANGE];
+    for (int b = 0; b < range; ++b) bucket_size[b] = 0;
+    for (int i = 0; i < count; ++i) ++bucket_size[highest - scores[i]];
+    int start[COUNTING_RANGE];
+    for (int b = 0, total = 0; b < range; ++b) start[b] = total, total += bucket_size[b];
+    Move moves[MAX_MOVES];
+    for (int i = 0; i < count; ++i) moves[i] = list[i];
+    for (int i = 0; i < count; ++i) list[start[highest - scores[i]]++] = moves[i];
+}
+
+}  // namespace
+
+KORVAN_HOT int generate_quiets(const Position& p, const MoveContext& c, Move* list) {
+    const int count = generate_stage<STAGE_QUIETS>(p, c, list, MAX_MOVES, ~Bitboard(0));
+    sort_quiets(list, count);
+    return count;
+}
+
+KORVAN_HOT int generate_unsorted(const Position& p, const MoveContext& c, Move* list) {
+    return generate_stage<STAGE_ALL>(p, c, list, MAX_MOVES, ~Bitboard(0));
+}
+
+KORVAN_HOT int count_legal_moves(const Position& p, const MoveContext& c) {
+    const int count = generate_stage<STAGE_COUNT>(p, c, nullptr, MAX_MOVES, ~Bitboard(0));
+    return count < MAX_MOVES ? count : MAX_MOVES;  // the length of a full list
+}
+
+KORVAN_HOT Move find_legal_move(const Position& p, const MoveContext& c, Move wanted) {
+    const Move identity = move_identity(wanted);
+    const Square from = move_from(wanted);
+    if (identity == 0 || !(c.own & SetMask[from]) || p.squares[from] != uint64_t(move_piece(wanted))) return NO_MOVE;
+    // The moves of the one piece on the wanted move's origin: at most 27 (a queen).
+    Move list[32];
+    const int count = move_captured(wanted) == EMPTY
+                          ? generate_stage<STAGE_QUIETS>(p, c, list, 32, SetMask[from])
+                          : generate_stage<STAGE_CAPTURES>(p, c, list, 32, SetMask[from]);
+    for (int i = 0; i < count; ++i)
+        if (move_identity(list[i]) == identity) return list[i];
+    return NO_MOVE;
+}
+
 int generate_moves(Position& p, Move* list, int side, Move previous_move, int captures_only) {
     return generate_moves_in_check(p, list, side, previous_move, captures_only, in_check(p, side));
 }
 
-int generate_moves_in_check(Position& p, Move* list, int side, Move previous_move, int captures_only, int checked) {
-    const int count = generate_unsorted(p, list, side, previous_move, captures_only, checked, MAX_MOVES);
+KORVAN_HOT int generate_moves_in_check(Position& p, Move* list, int side, Move previous_move, int captures_only, int checked) {
+    MoveContext c;
+    prepare_moves(p, side, previous_move, checked, c);
+    const int count = captures_only ? generate_stage<STAGE_CAPTURES>(p, c, list, MAX_MOVES, ~Bitboard(0))
+                                    : generate_stage<STAGE_ALL>(p, c, list, MAX_MOVES, ~Bitboard(0));
     sort_moves(list, count);
     return count;
 }
 
 // The list holds legal moves only, so the side has no legal move exactly when
 // its list would be empty: the test stops at the first legal move it finds.
-int has_no_legal_move(Position& p, int side, Move previous_move, int enabled) {
+KORVAN_HOT int has_no_legal_move(Position& p, int side, Move previous_move, int enabled) {
     if (!enabled) return 0;
-    Move first;
-    return generate_unsorted(p, &first, side, previous_move, 0, in_check(p, side), 1) == 0;
+    MoveContext c;
+    prepare_moves(p, side, previous_move, in_check(p, side), c);
+    return generate_stage<STAGE_ANY>(p, c, nullptr, 1, ~Bitboard(0)) == 0;
 }
 
 }  // namespace korvan

@@ -2,10 +2,13 @@
 
 namespace korvan {
 
-uint64_t perft(Position& p, int side, Move previous_move, int depth) {
+KORVAN_HOT uint64_t perft(Position& p, int side, Move previous_move, int depth) {
+    MoveContext context;
+    prepare_moves(p, side, previous_move, in_check(p, side), context);
+    if (depth <= 1) return uint64_t(count_legal_moves(p, context));
+    // The sum does not depend on the order of the moves: no sort.
     MoveList list;
-    const int count = generate_moves(p, list, side, previous_move, 0);
-    if (depth <= 1) return uint64_t(count);
+    const int count = generate_unsorted(p, context, list);
     uint64_t leaves = 0;
     for (int i = 0; i < count; ++i) {
         make_move(p, list[i], side, 0, previous_move);

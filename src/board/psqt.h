@@ -90,27 +90,38 @@ constexpr int16_t PieceSquareTable[9][64] = {
 
 constexpr int table_index(Square s, int colour) { return colour == WHITE ? s ^ 63 : s; }
 
+// The two tables above read for each colour, kind and square: placement alone,
+// and the signed value with material (0 for EMPTY).
+constexpr struct ValueTables {
+    int16_t placement[2][9][64];
+    int16_t value[2][9][64];
+    constexpr ValueTables() : placement(), value() {
+        for (int colour = WHITE; colour <= BLACK; ++colour)
+            for (int kind = 0; kind < 9; ++kind)
+                for (int s = 0; s < 64; ++s) {
+                    const int i = table_index(s, colour);
+                    placement[colour][kind][s] = int16_t(PieceSquareTable[kind][i] + SquareBonus[i]);
+                    const int16_t v = int16_t(MaterialValue[kind] + PieceSquareTable[kind][i] + SquareBonus[i]);
+                    value[colour][kind][s] = kind == EMPTY ? 0 : colour == WHITE ? v : int16_t(-v);
+                }
+    }
+} PieceTables;
+
 // Placement of a kind on a square for a colour, without material or sign.
-inline int16_t piece_square_value(PieceCode kind, Square s, int colour) {
-    const int i = table_index(s, colour);
-    return int16_t(PieceSquareTable[kind][i] + SquareBonus[i]);
-}
+inline int16_t piece_square_value(PieceCode kind, Square s, int colour) { return PieceTables.placement[colour][kind][s]; }
 
 // Signed contribution of one piece (negative for Black). Reads the pawn words
 // for the doubled-pawn test as they stand now. A pawn on its own first rank has
 // no square behind it and pays nothing.
 inline int16_t piece_value(const Position& p, int colour, PieceCode kind, Square s) {
-    if (kind == EMPTY) return 0;
-    const int i = table_index(s, colour);
-    int16_t value = int16_t(MaterialValue[kind] + PieceSquareTable[kind][i] + SquareBonus[i]);
-    if (colour == WHITE) {
-        if (kind == PAWN && s >= 8 && (p.words[WHITE] & p.words[PAWN] & SetMask[s - 8]))
-            value = int16_t(value - DOUBLED_PAWN_PENALTY);
-        return value;
+    int16_t value = PieceTables.value[colour][kind][s];
+    if (kind == PAWN) {
+        if (colour == WHITE) {
+            if (s >= 8 && (p.words[WHITE] & p.words[PAWN] & SetMask[s - 8])) value = int16_t(value - DOUBLED_PAWN_PENALTY);
+        } else if (s < 56 && (p.words[BLACK] & p.words[PAWN] & SetMask[s + 8])) {
+            value = int16_t(value + DOUBLED_PAWN_PENALTY);
+        }
     }
-    value = int16_t(-value);
-    if (kind == PAWN && s < 56 && (p.words[BLACK] & p.words[PAWN] & SetMask[s + 8]))
-        value = int16_t(value + DOUBLED_PAWN_PENALTY);
     return value;
 }
 

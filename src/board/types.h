@@ -3,6 +3,16 @@
 
 #include <cstdint>
 
+// The hot functions of the i386 build come twice, for the i686 baseline and
+// for processors with SSE2 (64-bit values in vector registers), and the
+// dynamic loader picks one at start-up: the same results either way.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__i386__) && !defined(__SSE2__) && defined(__linux__) && \
+    !defined(__SANITIZE_ADDRESS__)
+#define KORVAN_HOT __attribute__((target_clones("sse2", "default")))
+#else
+#define KORVAN_HOT
+#endif
+
 namespace korvan {
 
 using Bitboard = uint64_t;

@@ -6,6 +6,17 @@
 namespace korvan {
 
 unsigned long node_count = 0;
+int game_history_top = -1;
+uint64_t GameKeyFilter[GAME_KEY_FILTER_WORDS];
+
+void filter_game_history(int top) {
+    for (uint64_t& word : GameKeyFilter) word = 0;
+    game_history_top = top < KEY_HISTORY_SIZE ? top : KEY_HISTORY_SIZE - 1;
+    for (int i = 0; i <= game_history_top; ++i) {
+        const uint32_t bit = uint32_t(KeyHistory[i]) & (64 * GAME_KEY_FILTER_WORDS - 1);
+        GameKeyFilter[bit / 64] |= uint64_t(1) << (bit % 64);
+    }
+}
 
 namespace {
 
@@ -21,27 +32,127 @@ inline int find_in_list(const Move* list, int count, Move wanted) {
 
 inline int16_t negated(int score) { return int16_t(-score); }
 
-// The j-th move a node searches: the first move, then the list in order
-// without it.
-inline int search_index(int j, int first) { return j == 0 ? first : j - 1 < first ? j - 1 : j; }
+// A node's moves are searched in this order: the hash move (when the node
+// has it as a legal move), then the node's sorted list without it. The list
+// comes in stages, so that a cut-off early in it never pays for the rest:
+// every capture outscores every quiet move unless it takes a king, so the
+// sorted list is the sorted captures followed by the sorted quiet moves.
+struct Node {
+    Position& p;
+    int side;
+    int depth;
+    int ply;
+    Move previous_move;
+    PositionKey key;
+    uint64_t score_word;  // the position's SCORE word, put back after each move
+    int alpha;
+    int beta;
+    Move best = NO_MOVE;
+    uint8_t bound = BOUND_UPPER;
+    int searched = 0;
+    Move searched_first = NO_MOVE;  // identity of the hash move once searched
+    int cut_score = 0;
+};
+
+// Searches one move of the node; true on a cut-off (stored in the table).
+template <bool Quiescence>
+KORVAN_HOT inline bool search_move(Node& n, Move m, PositionKey child_key) {
+    make_move_keyed(n.p, m, n.side, child_key);
+    const int other = other_side(n.side);
+    const int16_t score =
+        negated(Quiescence ? quiescence(n.p, other, n.depth - 1, n.ply + 1, m, negated(n.beta), negated(n.alpha))
+                           : alpha_beta(n.p, other, n.depth - 1, n.ply + 1, m, negated(n.beta), negated(n.alpha)));
+    unmake_move_saved(n.p, m, n.side, n.key, n.score_word);
+    // A stopped search leaves the child's score unfinished: store nothing and
+    // unwind (only full-width nodes stop).
+    if (!Quiescence && search_aborted) [[unlikely]] {
+        n.cut_score = 0;
+        return true;
+    }
+    if (n.searched++ == 0) n.best = m;
+    if (score >= n.beta) {
+        tt_store(n.key, m, score, BOUND_LOWER, n.depth, Quiescence);
+        n.cut_score = score;
+        return true;
+    }
+    if (score > n.alpha) {
+        n.alpha = score;
+        n.bound = BOUND_EXACT;
+        n.best = m;
+    }
+    return false;
+}
+
+// Searches the first `count` moves of list in order, the one already searched
+// first left out; true on a cut-off. Each child's key is worked out one move
+// ahead, so that its table slot is on its way into the cache while the
+// sibling before it is searched.
+template <bool Quiescence>
+KORVAN_HOT bool search_list(Node& n, const Move* list, int count) {
+    int next = 0;
+    if (next < count && move_identity(list[next]) == n.searched_first) ++next;
+    if (next >= count) return false;
+    PositionKey next_key = key_after_move(n.p, list[next], n.side, n.previous_move);
+    tt_prefetch(next_key);
+    while (next < count) {
+        const Move m = list[next];
+        const PositionKey child_key = next_key;
+        if (++next < count && move_identity(list[next]) == n.searched_first) ++next;
+        if (next < count) {
+            next_key = key_after_move(n.p, list[next], n.side, n.previous_move);
+            tt_prefetch(next_key);
+        }
+        if (search_move<Quiescence>(n, m, child_key)) return true;
+    }
+    return false;
+}
+
+// The hash move, already known to be legal here, searched before anything is
+// generated; true on a cut-off.
+template <bool Quiescence>
+KORVAN_HOT bool search_first(Node& n, Move m) {
+    n.searched_first = move_identity(m);
+    const PositionKey child_key = key_after_move(n.p, m, n.side, n.previous_move);
+    tt_prefetch(child_key);
+    return search_move<Quiescence>(n, m, child_key);
+}
+
+// The whole sorted list at once, for the boards the stages do not cover (a
+// king capture, more moves than a list holds); true on a cut-off.
+template <bool Quiescence>
+KORVAN_HOT bool search_whole_list(Node& n, int checked, Move hash_move) {
+    MoveList list;
+    const int count = generate_moves_in_check(n.p, list, n.side, n.previous_move, Quiescence, checked);
+    if (n.searched == 0) {
+        const int first = find_in_list(list, count, hash_move);
+        if (first >= 0 && search_first<Quiescence>(n, list[first])) return true;
+    }
+    return search_list<Quiescence>(n, list, count);
+}
 
 }  // namespace
 
-int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
+KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
     // The key history ends at its last entry; a line that long is finished by
     // the capture search, which keeps no history.
     if (ply >= KEY_HISTORY_SIZE - 1) return quiescence(p, side, 0, ply, previous_move, alpha, beta);
 
     const uint64_t key = p.words[KEY];
     KeyHistory[ply] = key;
+    // The line searched so far, then the game, where the filter rules most
+    // keys out without a walk.
     int repeats = 0;
-    for (int i = ply; i >= 0; i -= 2)
+    int i = ply;
+    for (; i > game_history_top; i -= 2)
         if (KeyHistory[i] == key && ++repeats > 1) return DRAW_SCORE;
+    if (i >= 0 && game_history_may_hold(key)) {
+        for (; i >= 0; i -= 2)
+            if (KeyHistory[i] == key && ++repeats > 1) return DRAW_SCORE;
+    }
 
-    const int other = other_side(side);
     const bool checked = in_check(p, side);
     if (checked) ++depth;
-    if (depth <= 0) return quiescence(p, side, depth, ply, previous_move, alpha, beta);
+    if (depth <= 0) return quiescence_checked(p, side, depth, ply, previous_move, alpha, beta, checked);
     ++node_count;
     if (node_count >= search_poll_node && poll_search_limits()) [[unlikely]] return 0;
 
@@ -56,51 +167,38 @@ int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, in
         if (entry.bound <= BOUND_LOWER) hash_move = entry.move;
     }
 
-    MoveList list;
-    const int count = generate_moves_in_check(p, list, side, previous_move, 0, checked);
-    if (count == 0) return checked ? ply - MATE_SCORE : DRAW_SCORE;
-
-    int first = find_in_list(list, count, hash_move);
-    if (first < 0) first = 0;
-
-    Move best = list[first];
-    uint8_t bound = BOUND_UPPER;
-    // Each child's key is worked out one move ahead, so that its table slot
-    // is on its way into the cache while the sibling before it is searched.
-    PositionKey next_key = key_after_move(p, best, side, previous_move);
-    tt_prefetch(next_key);
-    for (int j = 0; j < count; ++j) {
-        const Move m = list[search_index(j, first)];
-        const PositionKey child_key = next_key;
-        if (j + 1 < count) {
-            next_key = key_after_move(p, list[search_index(j + 1, first)], side, previous_move);
-            tt_prefetch(next_key);
-        }
-        make_move_keyed(p, m, side, child_key);
-        const int16_t score = negated(alpha_beta(p, other, depth - 1, ply + 1, m, negated(beta), negated(alpha)));
-        unmake_move(p, m, side, 1, key);
-        if (search_aborted) [[unlikely]] return 0;  // the child's score is unfinished: store nothing
-        if (score >= beta) {
-            tt_store(key, m, score, BOUND_LOWER, depth, 0);
-            return score;
-        }
-        if (score > alpha) {
-            alpha = score;
-            bound = BOUND_EXACT;
-            best = m;
+    Node n{p, side, depth, ply, previous_move, key, p.words[SCORE], alpha, beta};
+    MoveContext context;
+    prepare_moves(p, side, previous_move, checked, context);
+    if (!stages_fit(p, context)) {
+        if (search_whole_list<false>(n, checked, hash_move)) return n.cut_score;
+    } else {
+        const Move first = hash_move == NO_MOVE ? NO_MOVE : find_legal_move(p, context, hash_move);
+        if (first != NO_MOVE && search_first<false>(n, first)) return n.cut_score;
+        MoveList list;
+        int count = generate_captures(p, context, list);
+        if (count > 0 && move_order_score(list[count - 1]) <= QUIET_SCORE_LIMIT) {
+            if (search_whole_list<false>(n, checked, hash_move)) return n.cut_score;  // a king capture
+        } else {
+            if (search_list<false>(n, list, count)) return n.cut_score;
+            count = generate_quiets(p, context, list);
+            if (search_list<false>(n, list, count)) return n.cut_score;
         }
     }
-    tt_store(key, best, alpha, bound, depth, 0);
-    return int16_t(alpha);
+    if (n.searched == 0) return checked ? ply - MATE_SCORE : DRAW_SCORE;
+    tt_store(key, n.best, n.alpha, n.bound, depth, 0);
+    return int16_t(n.alpha);
 }
 
 int quiescence(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
+    return quiescence_checked(p, side, depth, ply, previous_move, alpha, beta, in_check(p, side));
+}
+
+KORVAN_HOT int quiescence_checked(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta, int checked) {
     ++node_count;
     const uint64_t key = p.words[KEY];
-    const int other = other_side(side);
 
     int stand;
-    const int checked = in_check(p, side);
     if (checked) {
         stand = evaluate(p, p.squares, side, 1, ply);
         if (side == BLACK) stand = negated(stand);
@@ -115,41 +213,24 @@ int quiescence(Position& p, int side, int depth, int ply, Move previous_move, in
     const TranspositionEntry& entry = tt_slot(key);
     if (entry.key == key && entry.from_quiescence && entry.bound <= BOUND_LOWER) hash_move = entry.move;
 
-    MoveList list;
-    const int count = generate_moves_in_check(p, list, side, previous_move, 1, checked);
-    if (count == 0) return stand;
-
-    int first = find_in_list(list, count, hash_move);
-    if (first < 0) first = 0;
-
-    Move best = list[first];
-    uint8_t bound = BOUND_UPPER;
-    // Each child's key is worked out one move ahead, so that its table slot
-    // is on its way into the cache while the sibling before it is searched.
-    PositionKey next_key = key_after_move(p, best, side, previous_move);
-    tt_prefetch(next_key);
-    for (int j = 0; j < count; ++j) {
-        const Move m = list[search_index(j, first)];
-        const PositionKey child_key = next_key;
-        if (j + 1 < count) {
-            next_key = key_after_move(p, list[search_index(j + 1, first)], side, previous_move);
-            tt_prefetch(next_key);
-        }
-        make_move_keyed(p, m, side, child_key);
-        const int16_t score = negated(quiescence(p, other, depth - 1, ply + 1, m, negated(beta), negated(alpha)));
-        unmake_move(p, m, side, 1, key);
-        if (score >= beta) {
-            tt_store(key, m, score, BOUND_LOWER, depth, 1);
-            return score;
-        }
-        if (score > alpha) {
-            alpha = score;
-            bound = BOUND_EXACT;
-            best = m;
-        }
+    Node n{p, side, depth, ply, previous_move, key, p.words[SCORE], alpha, beta};
+    MoveContext context;
+    prepare_moves(p, side, previous_move, checked, context);
+    if (!stages_fit(p, context)) {
+        if (search_whole_list<true>(n, checked, hash_move)) return n.cut_score;
+    } else {
+        // Only captures are searched here: a quiet table move is no hash move.
+        const Move first = hash_move == NO_MOVE || move_captured(hash_move) == EMPTY
+                               ? NO_MOVE
+                               : find_legal_move(p, context, hash_move);
+        if (first != NO_MOVE && search_first<true>(n, first)) return n.cut_score;
+        MoveList list;
+        const int count = generate_captures(p, context, list);
+        if (search_list<true>(n, list, count)) return n.cut_score;
     }
-    tt_store(key, best, alpha, bound, depth, 1);
-    return int16_t(alpha);
+    if (n.searched == 0) return stand;
+    tt_store(key, n.best, n.alpha, n.bound, depth, 1);
+    return int16_t(n.alpha);
 }
 
 }  // namespace korvan

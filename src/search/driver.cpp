@@ -82,6 +82,7 @@ Move search_with_limits(Position& p, int side, Move previous_move, const SearchL
             if (same_move(list[i], entry.move)) candidate = list[i];
     }
 
+    filter_game_history(root_ply);
     if (!limits.reporter) std::printf("%s\n", PROGRESS_HEADER);
     int last_score = -INFINITE_SCORE;
     const int other = other_side(side);
@@ -132,6 +133,7 @@ Move search_with_limits(Position& p, int side, Move previous_move, const SearchL
         candidate = best;
         if (search_aborted) break;
     }
+    filter_game_history(-1);
     std::fflush(stdout);
     game.last_score = last_score;
     return candidate;

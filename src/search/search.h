@@ -86,6 +86,24 @@ inline void tt_store(uint64_t key, Move move, int score, uint8_t bound, int dept
     e.from_quiescence = uint8_t(from_quiescence);
 }
 
+// ---- Repetition filter ----------------------------------------------------------
+
+// The game's part of the key history (entries 0 to game_history_top: the
+// game so far and the root of the running search) as a bit filter: a key
+// whose bit is clear is not among those entries, so the repetition test need
+// not walk them. game_history_top is -1 outside a search: nothing filtered.
+constexpr int GAME_KEY_FILTER_WORDS = 256;
+extern int game_history_top;
+extern uint64_t GameKeyFilter[GAME_KEY_FILTER_WORDS];
+
+inline bool game_history_may_hold(PositionKey key) {
+    const uint32_t bit = uint32_t(key) & (64 * GAME_KEY_FILTER_WORDS - 1);
+    return (GameKeyFilter[bit / 64] >> (bit % 64)) & 1;
+}
+
+// Fills the filter from entries 0 to top (-1: none).
+void filter_game_history(int top);
+
 // ---- Searches -------------------------------------------------------------------
 
 // Node counter: the platform's unsigned long (32 bits on i386).
@@ -93,6 +111,8 @@ extern unsigned long node_count;
 
 int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta);
 int quiescence(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta);
+// quiescence for a caller that already knows whether side is in check.
+int quiescence_checked(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta, int checked);
 
 struct SearchLimits;
 

@@ -84,6 +84,7 @@ bool handle_command(const char* line) {
         if (settings.memory_mb < MIN_MEMORY_MB) settings.memory_mb = MIN_MEMORY_MB;
         if (settings.memory_mb > MAX_MEMORY_MB) settings.memory_mb = MAX_MEMORY_MB;
         allocate_transposition_table();
+        if (settings.keep_clock) map_transposition_table();
     } else if (is("cores")) {
         (void)std::sscanf(line, "cores %i", &settings.cores);
     } else if (is("go")) {

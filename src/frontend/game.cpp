@@ -14,6 +14,7 @@ constexpr int MATE_REPORT_THRESHOLD = 29900;
 void reset_game(const char* line) {
     if (!setup_position(line)) return;
     allocate_transposition_table();
+    if (settings.keep_clock) map_transposition_table();  // no page-fault stalls under the clock
     game.last_move = NO_MOVE;
     game.game_ply = 0;
     game.force_mode = false;

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -57,5 +58,7 @@ void allocate_transposition_table() {
     tt_entries = uint32_t(1) << bits;
     tt_shift = 64 - bits;
 }
+
+void map_transposition_table() { std::memset(static_cast<void*>(tt_table), 0, sizeof(TranspositionEntry) * tt_entries); }
 
 }  // namespace korvan

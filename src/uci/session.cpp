@@ -41,6 +41,13 @@ bool read_number(const std::string& text, int64_t& value) {
     return true;
 }
 
+// A new, empty table whose memory is mapped before any clock runs, so the first
+// searches after it do not stall on page faults.
+void new_table() {
+    allocate_transposition_table();
+    map_transposition_table();
+}
+
 void info_string(const std::string& text) { std::printf("info string %s\n", text.c_str()); }
 
 void command_uci() {
@@ -77,9 +84,9 @@ void command_setoption(const std::vector<std::string>& words) {
             info_string("Hash " + value + " is out of range " + std::to_string(MIN_MEMORY_MB) + " to " +
                         std::to_string(MAX_MEMORY_MB) + "; using " + std::to_string(clamped));
         settings.memory_mb = int32_t(clamped);
-        allocate_transposition_table();
+        new_table();
     } else if (key == "clear hash") {
-        allocate_transposition_table();
+        new_table();
     } else if (key == "ownbook") {
         const std::string v = lower(value);
         if (v == "true") own_book = true;
@@ -102,7 +109,7 @@ bool handle_uci_command(const std::string& line, int64_t arrival_ms) {
     const std::string& command = words[0];
     if (command == "uci") command_uci();
     else if (command == "isready") std::printf("readyok\n");
-    else if (command == "ucinewgame") allocate_transposition_table();
+    else if (command == "ucinewgame") new_table();
     else if (command == "setoption") command_setoption(words);
     else if (command == "position") command_position(words);
     else if (command == "go") command_go(words, arrival_ms);
@@ -115,6 +122,7 @@ bool handle_uci_command(const std::string& line, int64_t arrival_ms) {
 }
 
 int uci_loop(bool greeted) {
+    map_transposition_table();  // the table made at start-up, before the first "go"
     if (greeted) {
         // The xboard prompt "> " has no line end: start the session on a line of its own.
         std::printf("\n");

@@ -1,6 +1,7 @@
 // A fixture for tests that drive the engine's process-wide state: the tables
 // are built once, and every test starts from fresh settings, a fresh game, an
-// empty 1 MB transposition table, a clear key history and no book file.
+// empty 1 MB transposition table, a clear key history, no book file and no
+// search limits.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,6 +32,10 @@ protected:
         game = GameState{};
         std::fill(std::begin(KeyHistory), std::end(KeyHistory), PositionKey(0));
         node_count = 0;
+        // No search limits left over from a guarded search.
+        search_aborted = false;
+        search_poll_node = ~0UL;
+        search_stop_request = false;
     }
     void TearDown() override { book_file = saved_book_; }
 

@@ -32,7 +32,12 @@ for file in "$root"/src/*/*; do
         status=1
         continue
     fi
-    check "$file" "$folder" "${floor[$folder]}"
+    if [[ $file == */src/frontend/main.cpp ]]; then
+        # The program's entry picks the protocol: it alone sees both front ends.
+        check "$file" "$folder" $((front_end + 1))
+    else
+        check "$file" "$folder" "${floor[$folder]}"
+    fi
     found=$((found + 1))
 done
 for file in "$root"/tools/*.cpp; do

@@ -4,9 +4,12 @@
 # over-long lines, mixed with real commands that make it search. The engine
 # must neither crash nor hang nor write to standard error (which is where the
 # sanitizer builds report), and must end with exit status 0 at end of input.
-#   robustness_test.sh ENGINE
+# With "uci" the stream is UCI instead: positions with mangled FENs and move
+# lists, "go" with odd or missing numbers, options with odd values.
+#   robustness_test.sh ENGINE [uci]
 set -u
 engine=$1
+protocol=${2:-xboard}
 RANDOM=20261220  # a fixed seed: the same stream every run
 
 fens=("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
@@ -46,6 +49,36 @@ junk() {
 input=$(mktemp)
 trap 'rm -f "$input" "$input.out" "$input.err"' EXIT
 promotions=("" q n x Q qq)
+# Every "go" has a small bound, or a stream that ends with a search would
+# search on until stopped, as UCI wants.
+uci_words=(uci isready ucinewgame stop ponderhit "go depth 1 wtime" "go nodes 500 movetime" "go depth 2 winc"
+           "setoption name OwnBook value" "setoption name Clear Hash"
+           "setoption name BookFile value" position "position fen" "position startpos moves" debug)
+uci_stream() {
+    local n i moves
+    echo uci
+    for ((n = 0; n < 2000; ++n)); do
+        case $((RANDOM % 10)) in
+            0|1|2)
+                moves=""
+                for ((i = RANDOM % 12; i > 0; --i)); do square; moves+=" $REPLY"; square; moves+="$REPLY${promotions[RANDOM % 6]}"; done
+                if ((RANDOM % 2)); then echo "position startpos moves e2e4 e7e5$moves"
+                else mangled_fen; echo "position fen $REPLY moves$moves"; fi ;;
+            3) echo "position fen ${fens[RANDOM % ${#fens[@]}]}" ;;
+            4) echo "go depth $((RANDOM % 3))" ;;
+            5) junk; printf '%s\n' "$REPLY" ;;
+            6) echo "${uci_words[RANDOM % ${#uci_words[@]}]} $((RANDOM * 65536 - RANDOM * 3))" ;;
+            7) case $((RANDOM % 3)) in
+                   0) echo "go nodes $((RANDOM % 5000))" ;;
+                   1) echo "go movetime $((RANDOM % 30))" ;;
+                   2) echo "go wtime $((RANDOM % 300)) btime $((RANDOM % 300)) winc $((RANDOM % 20))" ;;
+               esac ;;
+            8) echo "setoption name Hash value $((RANDOM % 70 - 3))" ;;  # small: big tables are slow to map
+            *) echo "${uci_words[RANDOM % ${#uci_words[@]}]}" ;;
+        esac
+    done
+}
+if [ "$protocol" = uci ]; then uci_stream > "$input"; else
 {
     echo "sd 2"
     echo "time 100000"
@@ -61,6 +94,7 @@ promotions=("" q n x Q qq)
         esac
     done
 } > "$input"
+fi
 
 timeout 300 "$engine" < "$input" > "$input.out" 2> "$input.err"
 status=$?
@@ -69,4 +103,4 @@ if [ $status -ne 0 ] || [ -s "$input.err" ]; then
     head -20 "$input.err"
     exit 1
 fi
-echo "ok: $(wc -l < "$input") lines, $(grep -c '^move ' "$input.out") moves played"
+echo "ok: $(wc -l < "$input") lines, $(grep -c '^move \|^bestmove ' "$input.out") moves played"

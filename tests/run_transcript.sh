@@ -2,8 +2,9 @@
 # Runs the engine on a command file and compares its whole standard output with
 # an expected transcript.
 #
-#   run_transcript.sh ENGINE INPUT EXPECTED
+#   run_transcript.sh ENGINE INPUT EXPECTED [ENGINE_OPTION...]
 #
+# (options such as --keep-clock are passed to the engine).
 # The engine runs in a fresh, empty working directory, so it finds no book.bin
 # unless INPUT has a companion NAME.book.bin next to it (NAME.in -> NAME.book.bin),
 # which is copied in as book.bin. Before the byte-for-byte comparison only what
@@ -16,15 +17,17 @@
 # With KORVAN_UPDATE_TRANSCRIPT=1 the masked output is written to EXPECTED
 # instead of being compared (check the result by hand before keeping it).
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/transcript_verdict.sh"
 
-if [ $# -ne 3 ]; then
-    echo "usage: $0 ENGINE INPUT EXPECTED" >&2
+if [ $# -lt 3 ]; then
+    echo "usage: $0 ENGINE INPUT EXPECTED [ENGINE_OPTION...]" >&2
     exit 2
 fi
 engine=$(realpath "$1") || exit 2
 input=$(realpath "$2") || exit 2
 expected=$(realpath -m "$3") || exit 2
 book="${input%.in}.book.bin"
+shift 3
 
 tmp=$(mktemp -d) || exit 2
 trap 'rm -rf "$tmp"' EXIT
@@ -34,7 +37,7 @@ if [ -f "$book" ]; then
 fi
 
 # The timeout only guards against a hang.
-(cd "$tmp/cwd" && exec timeout 120 "$engine" <"$input" >"$tmp/stdout" 2>"$tmp/stderr")
+(cd "$tmp/cwd" && exec timeout 120 "$engine" "$@" <"$input" >"$tmp/stdout" 2>"$tmp/stderr")
 status=$?
 
 sed -E \
@@ -42,26 +45,4 @@ sed -E \
     -e '/^Korvan /s/\((64|32)-bit\)/(NN-bit)/' \
     "$tmp/stdout" >"$tmp/actual"
 
-failed=0
-if [ "$status" -ne 0 ]; then
-    echo "FAIL: $(basename "$input"): exit status $status (124 means it timed out)"
-    failed=1
-fi
-if [ -s "$tmp/stderr" ]; then
-    echo "FAIL: $(basename "$input"): output on standard error:"
-    cat "$tmp/stderr"
-    failed=1
-fi
-
-if [ "${KORVAN_UPDATE_TRANSCRIPT:-0}" = 1 ]; then
-    cp "$tmp/actual" "$expected"
-    echo "wrote $expected"
-    exit "$failed"
-fi
-
-if ! cmp -s "$expected" "$tmp/actual"; then
-    echo "FAIL: $(basename "$input"): standard output differs from $(basename "$expected") (- expected, + actual):"
-    diff -u --label expected --label actual "$expected" "$tmp/actual"
-    failed=1
-fi
-exit "$failed"
+transcript_verdict "$input" "$expected" "$status" "$tmp/stderr" "$tmp/actual"

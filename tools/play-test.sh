@@ -21,8 +21,15 @@ usage: tools/play-test.sh [options]
   -o, --opponent NAME   fairymax (default), phalanx, or any xboard engine command
   -g, --games N         number of games (default 4); colours alternate, Korvan
                         has white in odd games
-  -t, --tc MINUTES      base time per side in whole minutes (default 1)
-  -i, --inc SECONDS     increment per move in whole seconds (default 1)
+  -t, --tc MINUTES      base time per side in whole minutes (default 1); with
+                        --uci also M:SS
+  -i, --inc SECONDS     increment per move in whole seconds (default 1); with
+                        --uci also fractions (0.1)
+  -u, --uci             Korvan plays in UCI mode through the polyglot adapter
+                        (apt-get install polyglot), which keeps the clock in
+                        milliseconds; its log goes to polyglot.log
+      --keep-clock      Korvan plays xboard with --keep-clock (its searches
+                        stop before they overrun the clock)
   -b, --book FILE       copy FILE into Korvan's working folder as book.bin
                         (default: empty folder, no book)
   -T, --timeout SECONDS time limit for the whole match (default: from the
@@ -64,6 +71,8 @@ grace=""
 out_dir=""
 report_dir=""
 fail_on_time=0
+uci=0
+keep_clock=0
 
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -78,6 +87,8 @@ while [ $# -gt 0 ]; do
         -d|--dir)      [ $# -ge 2 ] || die "$1 needs a value"; out_dir=$2; shift 2 ;;
         -r|--report)   [ $# -ge 2 ] || die "$1 needs a value"; report_dir=$2; shift 2 ;;
         --fail-on-time) fail_on_time=1; shift ;;
+        -u|--uci)      uci=1; shift ;;
+        --keep-clock)  keep_clock=1; shift ;;
         -h|--help)     usage; exit 0 ;;
         *) usage >&2; die "unknown option: $1" ;;
     esac
@@ -85,8 +96,18 @@ done
 
 is_count() { [[ $1 =~ ^[0-9]+$ ]]; }
 is_count "$games" && [ "$games" -ge 1 ] || die "--games must be a whole number >= 1"
-is_count "$base_min" && [ "$base_min" -ge 1 ] || die "--tc must be whole minutes >= 1 (Korvan reads whole numbers from \"level\")"
-is_count "$inc_s" || die "--inc must be whole seconds"
+if [ "$uci" -eq 1 ]; then
+    # polyglot turns any xboard control into milliseconds for Korvan.
+    [[ $base_min =~ ^[0-9]+(:[0-5][0-9])?$ ]] || die "--tc must be whole minutes or M:SS"
+    [[ $inc_s =~ ^[0-9]+(\.[0-9]+)?$ ]] || die "--inc must be seconds"
+    [ "$keep_clock" -eq 0 ] || die "--keep-clock is for the xboard mode, not --uci"
+else
+    is_count "$base_min" && [ "$base_min" -ge 1 ] || die "--tc must be whole minutes >= 1 (Korvan reads whole numbers from \"level\")"
+    is_count "$inc_s" || die "--inc must be whole seconds"
+fi
+# Whole seconds, rounded up, for the limits below.
+base_secs=$(awk -v t="$base_min" 'BEGIN { n = split(t, p, ":"); print p[1] * 60 + (n > 1 ? p[2] : 0) }')
+inc_secs=$(awk -v i="$inc_s" 'BEGIN { c = int(i); if (c < i) c++; print c }')
 [ -z "$match_timeout" ] || is_count "$match_timeout" || die "--timeout must be whole seconds"
 [ -z "$grace" ] || is_count "$grace" || die "--grace must be whole seconds"
 
@@ -142,13 +163,13 @@ fi
 
 # Clock-derived limits.  The longest a game can last is both clocks running
 # out, each after its base time and the increments of a long game.
-game_bound=$(( 2 * (base_min * 60 + 200 * inc_s) + 60 ))
+game_bound=$(( 2 * (base_secs + 200 * inc_secs) + 60 ))
 [ -n "$match_timeout" ] || match_timeout=$(( games * game_bound + 60 ))
 if [ -z "$grace" ]; then
     # Korvan tests its deadline only between iterations, and its budget is at
     # most a hundredth of its clock plus the increment; allow an iteration
     # twenty times that long to finish after the match.
-    grace=$(( 20 * (base_min * 60 / 100 + inc_s) ))
+    grace=$(( 20 * (base_secs / 100 + inc_secs) ))
     [ "$grace" -ge 60 ] || grace=60
 fi
 
@@ -200,6 +221,15 @@ EOF
 chmod +x "$launcher"
 
 korvan_name=$(basename "$korvan")
+korvan_cmd=$korvan
+if [ "$uci" -eq 1 ]; then
+    polyglot=$(find_program polyglot) || die "polyglot is not installed (apt-get install polyglot)"
+    korvan_cmd="$polyglot -noini -ec $korvan -ed $work/korvan -log true -lf $work/polyglot.log"
+    korvan_name="$korvan_name (UCI through polyglot)"
+elif [ "$keep_clock" -eq 1 ]; then
+    korvan_cmd="$korvan --keep-clock"
+    korvan_name="$korvan_name --keep-clock"
+fi
 echo "Korvan play test: $korvan_name vs $opponent, $games game(s), $base_min min + $inc_s s${book:+, book $book}"
 echo "  korvan:   $korvan"
 echo "  opponent: $opponent_cmd${opponent_filter:+ (launched with $opponent_filter)}"
@@ -213,7 +243,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" \
     "$xboard" \
     -settingsFile "$work/xboardrc" -saveSettingsFile "$work/xboardrc" -saveSettingsOnExit false \
     -mg "$games" \
-    -fcp "$launcher korvan $korvan" -fd "$work/korvan" \
+    -fcp "$launcher korvan $korvan_cmd" -fd "$work/korvan" \
     -scp "$launcher opponent ${opponent_filter:+$opponent_filter }$opponent_cmd" -sd "$work/opponent" \
     -tc "$base_min" -inc "$inc_s" -autoCallFlag true \
     -sgf "$pgn" \
@@ -312,7 +342,7 @@ trap - INT TERM
 
 # What the report needs, for a later --report on this folder.
 {
-    for v in games korvan_name score_line timed_out harness_died match_timeout start match_end busy_note; do
+    for v in games korvan_name uci score_line timed_out harness_died match_timeout start match_end busy_note; do
         printf '%s=%q\n' "$v" "${!v}"
     done
     declare -p anomalies
@@ -446,7 +476,12 @@ if [ -f "$debug_log" ]; then
     # game waits for its first request to Korvan; once that request is out,
     # xboard takes the late move for the answer (Korvan has no "ping" that
     # would let xboard tell the two apart).
-    requests=$(awk '
+    # Through polyglot (--uci) a request still open when the game ends is
+    # withdrawn: polyglot stops the search and keeps its move to itself.
+    requests=$(awk -v uci="$uci" '
+        / >first : result/         { if (uci) answered = asked; next }
+        # A side with no legal move gets Korvan'"'"'s result claim instead of a move.
+        /<first : (1-0|0-1|1\/2-1\/2) \{/ { answered++; next }
         / >first : (new|setboard)/ { force = 0; replied = 0; game++; next }
         / >first : force/          { force = 1; next }
         / >first : go/             { force = 0; if (!replied) { t[++asked] = $1; g[asked] = game }; next }

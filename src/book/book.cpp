@@ -110,16 +110,19 @@ Move book_move_to_move(const Position& p, const uint64_t* squares, int side, uin
     return build_move(from, to, to, piece, placed, PieceCode(squares[to]), castling);
 }
 
-Move probe_book(const Position& p, const uint64_t* squares, int side, Move previous_move) {
-    const uint64_t key = compute_key(p, side, previous_move);
+namespace {
+
+enum class BookOutcome { NO_FILE, NO_KEY, NO_WEIGHT, FOUND };
+
+Move choose_book_move(const Position& p, const uint64_t* squares, int side, uint64_t key, BookOutcome& outcome) {
     if (!book_file) {
-        std::printf("# no book.bin found\n");
+        outcome = BookOutcome::NO_FILE;
         return NO_MOVE;
     }
     BookEntry candidates[BOOK_MAX_CANDIDATES];
     candidates[0] = book_find_first(book_file, key);
     if (candidates[0].key != key) {
-        std::printf("# No Scuh Book-KEY: %llu\n", (unsigned long long)key);
+        outcome = BookOutcome::NO_KEY;
         return NO_MOVE;
     }
     int count = 1;
@@ -136,10 +139,39 @@ Move probe_book(const Position& p, const uint64_t* squares, int side, Move previ
         }
         candidates[j] = x;
     }
-    if (candidates[0].weight == 0) return NO_MOVE;
-    const Move m = book_move_to_move(p, squares, side, candidates[0].move);
-    std::printf("# Bookmove:");
-    print_move(m);
+    if (candidates[0].weight == 0) {
+        outcome = BookOutcome::NO_WEIGHT;
+        return NO_MOVE;
+    }
+    outcome = BookOutcome::FOUND;
+    return book_move_to_move(p, squares, side, candidates[0].move);
+}
+
+}  // namespace
+
+void reopen_book(const char* path) {
+    if (book_file) std::fclose(book_file);
+    book_file = std::fopen(path, "rb");
+}
+
+Move lookup_book(const Position& p, const uint64_t* squares, int side, Move previous_move) {
+    BookOutcome outcome;
+    return choose_book_move(p, squares, side, compute_key(p, side, previous_move), outcome) & MOVE_IDENTITY_MASK;
+}
+
+Move probe_book(const Position& p, const uint64_t* squares, int side, Move previous_move) {
+    const uint64_t key = compute_key(p, side, previous_move);
+    BookOutcome outcome;
+    const Move m = choose_book_move(p, squares, side, key, outcome);
+    switch (outcome) {
+        case BookOutcome::NO_FILE: std::printf("# no book.bin found\n"); break;
+        case BookOutcome::NO_KEY: std::printf("# No Scuh Book-KEY: %llu\n", (unsigned long long)key); break;
+        case BookOutcome::NO_WEIGHT: break;
+        case BookOutcome::FOUND:
+            std::printf("# Bookmove:");
+            print_move(m);
+            break;
+    }
     return m & MOVE_IDENTITY_MASK;
 }
 

@@ -28,6 +28,11 @@ void open_book();
 // The book's best move for the position (NO_MOVE when the book has none),
 // with its comment line written to standard output.
 Move probe_book(const Position& p, const uint64_t* squares, int side, Move previous_move);
+// The same choice without any output.
+Move lookup_book(const Position& p, const uint64_t* squares, int side, Move previous_move);
+
+// Closes the book and opens the file at path instead (null handle if it cannot).
+void reopen_book(const char* path);
 
 // File readers: 0 on success, 1 at end of file.
 int book_read_uint(std::FILE* f, int n, uint64_t& value);

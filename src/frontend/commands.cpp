@@ -13,12 +13,6 @@ namespace korvan {
 
 namespace {
 
-#if defined(__x86_64__) || defined(_WIN64) || defined(__LP64__)
-constexpr const char* WIDTH = "64-bit";
-#else
-constexpr const char* WIDTH = "32-bit";
-#endif
-
 void write_features() {
     std::printf(
         "feature myname=\"Korvan 0164 JA\"\n"
@@ -87,9 +81,10 @@ bool handle_command(const char* line) {
         (void)std::sscanf(line, "sd %i", &settings.max_depth);
     } else if (is("memory")) {
         (void)std::sscanf(line, "memory %i", &settings.memory_mb);
-        if (settings.memory_mb < 1) settings.memory_mb = 1;
-        if (settings.memory_mb > 2047) settings.memory_mb = 2047;
+        if (settings.memory_mb < MIN_MEMORY_MB) settings.memory_mb = MIN_MEMORY_MB;
+        if (settings.memory_mb > MAX_MEMORY_MB) settings.memory_mb = MAX_MEMORY_MB;
         allocate_transposition_table();
+        if (settings.keep_clock) map_transposition_table();
     } else if (is("cores")) {
         (void)std::sscanf(line, "cores %i", &settings.cores);
     } else if (is("go")) {
@@ -107,7 +102,7 @@ bool handle_command(const char* line) {
     return true;
 }
 
-int command_loop() {
+void start_engine() {
     prepare_standard_streams();
     init_attack_tables();
     init_step_tables();
@@ -117,15 +112,26 @@ int command_loop() {
     int side = WHITE;
     parse_setboard(START_POSITION_COMMAND, game.game_position, side);
     game.side_to_move = side;
-    std::printf("\nKorvan 0164 JA - xboard chess engine (%s)\n", WIDTH);
+}
+
+int command_loop() {
+    start_engine();
+    std::printf("\n%s - xboard chess engine (%s)\n", ENGINE_NAME, BUILD_WIDTH);
     std::printf("single-threaded; book.bin is read from the working directory\n\n");
     std::signal(SIGINT, SIG_IGN);
 
     char line[LINE_BUFFER_SIZE];
+    bool first_command = true;
     for (;;) {
         if (!game.xboard_mode) std::printf("> ");
         std::fflush(stdout);
         if (!read_command_line(line, sizeof line)) return 0;  // end of input ends the run like "quit"
+        char word[LINE_BUFFER_SIZE];
+        if (first_command && std::sscanf(line, "%255s", word) == 1) {
+            // An xboard front end never opens with "uci"; a UCI one always does.
+            if (std::strcmp(word, "uci") == 0) return SWITCH_TO_UCI;
+            first_command = false;
+        }
         if (!handle_command(line)) return 0;
     }
 }

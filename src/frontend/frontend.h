@@ -28,7 +28,15 @@ void command_go();
 void command_usermove(const char* line);
 void command_result(const char* line);
 
-// Start-up and the read loop; returns the exit status.
+// Start-up work for either protocol: unbuffered streams, the attack tables,
+// the transposition table, the book and the start position.
+void start_engine();
+
+// What command_loop returns when the first command line is "uci".
+constexpr int SWITCH_TO_UCI = -1;
+
+// Start-up, the banner and the read loop; returns the exit status, or
+// SWITCH_TO_UCI.
 int command_loop();
 
 }  // namespace korvan

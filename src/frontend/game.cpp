@@ -11,28 +11,14 @@ namespace {
 
 constexpr int MATE_REPORT_THRESHOLD = 29900;
 
-// Records the current position's key; a game longer than the history goes on
-// without it.
-void store_current_key() {
-    if (game.game_ply >= 0 && game.game_ply < KEY_HISTORY_SIZE)
-        KeyHistory[game.game_ply] = compute_key(game.game_position, game.side_to_move, game.last_move);
-}
-
 void reset_game(const char* line) {
     if (!setup_position(line)) return;
     allocate_transposition_table();
+    if (settings.keep_clock) map_transposition_table();  // no page-fault stalls under the clock
     game.last_move = NO_MOVE;
     game.game_ply = 0;
     game.force_mode = false;
     game.has_replied = false;
-}
-
-// Plays m for the side to move on the game board and hands the move over.
-void play_in_game(Move m) {
-    make_move(game.game_position, m, game.side_to_move, 1, game.last_move);
-    game.last_move = m;
-    ++game.game_ply;
-    game.side_to_move = other_side(game.side_to_move);
 }
 
 // The protocol's result claim when the side to move has no legal move.

@@ -1,3 +1,39 @@
-#include "frontend/frontend.h"
+// The program: xboard by default, UCI when the front end opens with "uci" or
+// when started with --uci.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 
-int main() { return korvan::command_loop(); }
+#include "frontend/frontend.h"
+#include "uci/uci.h"
+
+namespace {
+
+int usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s [--uci | --keep-clock]\n"
+                 "  (none)        xboard protocol; switches to UCI if the first command is \"uci\"\n"
+                 "  --uci         UCI protocol from the start, without the xboard banner\n"
+                 "  --keep-clock  xboard protocol, but a search stops inside an iteration\n"
+                 "                before it overruns the clock\n",
+                 program);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool uci = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--uci") == 0) uci = true;
+        else if (std::strcmp(argv[i], "--keep-clock") == 0) korvan::settings.keep_clock = true;
+        else return usage(argv[0]);
+    }
+    if (uci) {
+        korvan::start_engine();
+        std::signal(SIGINT, SIG_IGN);
+        return korvan::uci_loop(false);
+    }
+    const int status = korvan::command_loop();
+    return status == korvan::SWITCH_TO_UCI ? korvan::uci_loop(true) : status;
+}

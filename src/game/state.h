@@ -11,6 +11,19 @@ namespace korvan {
 
 constexpr int KEY_HISTORY_SIZE = 1024;
 
+// The engine's name as the front ends show it, and the build's width.
+constexpr const char* ENGINE_NAME = "Korvan 0164 JA";
+#if defined(__x86_64__) || defined(_WIN64) || defined(__LP64__)
+constexpr const char* BUILD_WIDTH = "64-bit";
+#else
+constexpr const char* BUILD_WIDTH = "32-bit";
+#endif
+
+// The transposition table's size in megabytes ("memory", UCI "Hash") is kept
+// within these.
+constexpr int32_t MIN_MEMORY_MB = 1;
+constexpr int32_t MAX_MEMORY_MB = 2047;
+
 struct EngineSettings {
     int32_t max_depth = 96;
     int32_t memory_mb = 64;
@@ -18,6 +31,9 @@ struct EngineSettings {
     int32_t time_left_cs = 0;
     int32_t increment_s = 0;
     int32_t move_time_budget_ms = 0;
+    // Command-line --keep-clock: xboard searches stop inside an iteration
+    // before they overrun the clock.
+    bool keep_clock = false;
 };
 
 struct GameState {
@@ -36,6 +52,13 @@ extern GameState game;
 // Entry p: key of the position after p half-moves since the last setup;
 // entries above game_ply belong to the search line.
 extern PositionKey KeyHistory[KEY_HISTORY_SIZE];
+
+// Records the current position's key; a game longer than the history goes on
+// without it.
+void store_current_key();
+
+// Plays m for the side to move on the game board and hands the move over.
+void play_in_game(Move m);
 
 // ---- Standard streams ----------------------------------------------------------
 

@@ -63,6 +63,12 @@ KORVAN_HOT inline bool search_move(Node& n, Move m, PositionKey child_key) {
         negated(Quiescence ? quiescence(n.p, other, n.depth - 1, n.ply + 1, m, negated(n.beta), negated(n.alpha))
                            : alpha_beta(n.p, other, n.depth - 1, n.ply + 1, m, negated(n.beta), negated(n.alpha)));
     unmake_move_saved(n.p, m, n.side, n.key, n.score_word);
+    // A stopped search leaves the child's score unfinished: store nothing and
+    // unwind (only full-width nodes stop).
+    if (!Quiescence && search_aborted) [[unlikely]] {
+        n.cut_score = 0;
+        return true;
+    }
     if (n.searched++ == 0) n.best = m;
     if (score >= n.beta) {
         tt_store(n.key, m, score, BOUND_LOWER, n.depth, Quiescence);
@@ -170,6 +176,7 @@ KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previo
     if (checked) ++depth;
     if (depth <= 0) return quiescence_checked(p, side, depth, ply, previous_move, alpha, beta, checked);
     ++node_count;
+    if (node_count >= search_poll_node && poll_search_limits()) [[unlikely]] return 0;
 
     Move hash_move = NO_MOVE;
     const TranspositionEntry& entry = tt_slot(key);

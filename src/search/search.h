@@ -3,6 +3,7 @@
 // eval/, game/ and book/.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/types.h"
@@ -54,6 +55,12 @@ extern int tt_shift;
 // power of two of entries that fits (halving further if the allocation fails).
 // The table comes as zeroed memory, which the system hands out lazily.
 void allocate_transposition_table();
+
+// Writes zeros over the whole table: it empties it, and the system maps all of
+// its memory now instead of page by page (huge pages may wait for the kernel to
+// compact memory) during the first searches. A front end that keeps a hard
+// clock calls it after each allocation, outside any search.
+void map_transposition_table();
 
 inline TranspositionEntry& tt_slot(uint64_t key) { return tt_table[key >> tt_shift]; }
 
@@ -113,13 +120,99 @@ int quiescence(Position& p, int side, int depth, int ply, Move previous_move, in
 // quiescence for a caller that already knows whether side is in check.
 int quiescence_checked(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta, int checked);
 
+struct SearchLimits;
+
+// ---- Limits checked inside the tree -----------------------------------------------
+
+// A guarded search looks at its limits every few thousand nodes and, once one
+// is reached, unwinds at once: every node on the line returns without storing
+// anything, and the driver plays the best root move it has. An unguarded search
+// (the xboard default) never stops inside an iteration.
+constexpr unsigned long STOP_CHECK_INTERVAL = 2048;
+
+// Set from any thread (the UCI input reader) to stop a guarded search.
+extern std::atomic<bool> search_stop_request;
+// Set by the check below once a guarded search must end; cleared at its start.
+extern bool search_aborted;
+// The node count at which alpha_beta next calls poll_search_limits.
+extern unsigned long search_poll_node;
+
+// Looks at the stop request, the hard deadline and the node limit; returns
+// search_aborted. Called by alpha_beta when node_count reaches search_poll_node.
+bool poll_search_limits();
+
+// Sets up the checks for one search (the driver calls it at the start).
+void arm_search_limits(const SearchLimits& limits);
+
 // ---- Driver -----------------------------------------------------------------------
 
-int64_t read_clock_ms();
+int64_t read_clock_ms();   // wall clock, as the xboard deadline reads it
+int64_t read_steady_ms();  // monotonic clock for guarded searches
+
+// What the driver tells a protocol front end that prints its own progress.
+struct IterationReport {
+    int depth;
+    int score;         // side to move's view, as the searches score
+    Move best;
+    bool complete;     // false: the search was stopped inside this iteration
+    bool lower_bound;  // score is only a lower bound: best failed high and its re-search was stopped
+};
+struct SearchReporter {
+    void (*book_move)(Move m);
+    void (*iteration)(const IterationReport& report);
+};
+
+struct SearchLimits {
+    int depth_limit = 96;
+    bool use_book = true;
+    // Unguarded: the soft deadline is on the wall clock (read_clock_ms) and is
+    // the only limit. Guarded: both deadlines are on read_steady_ms, and the
+    // hard deadline, the node limit and search_stop_request end a search
+    // inside an iteration.
+    bool guarded = false;
+    int64_t soft_deadline_ms = INT64_MAX;  // no iteration starts at or after it
+    int64_t hard_deadline_ms = INT64_MAX;
+    unsigned long node_limit = ~0UL;
+    // Null: the xboard header and progress lines on standard output.
+    const SearchReporter* reporter = nullptr;
+};
 
 // Chooses the move for side: from the book early in the game, otherwise by
-// iterative deepening within the time budget. Returns NO_MOVE when side has no
+// iterative deepening within the limits. Returns NO_MOVE when side has no
 // legal move. Sets last_score (unless a book move is played or there is no move).
+Move search_with_limits(Position& p, int side, Move previous_move, const SearchLimits& limits);
+
+// The xboard search: depth limit and the budget of the last "time" command;
+// guarded by the remaining clock when settings.keep_clock is set.
 Move search_root(Position& p, int side, int depth_limit, Move previous_move);
+
+// ---- Clock budget --------------------------------------------------------------------
+
+// Part of the clock never planned for, for the front end's latency and the
+// process's own: a tenth of the clock, at least 10 ms (or half a clock below
+// 20 ms) and at most 50 ms.
+constexpr int64_t MIN_CLOCK_MARGIN_MS = 10;
+constexpr int64_t MAX_CLOCK_MARGIN_MS = 50;
+int64_t clock_margin_ms(int64_t time_ms);
+
+struct ClockBudget {
+    int64_t soft_ms;  // no iteration starts after this much time
+    int64_t hard_ms;  // the search stops here, whatever it is doing
+};
+
+// The budget for one move with time_ms left on the clock, an increment of
+// inc_ms per move and moves_to_go moves until the next time control (0 for
+// none). The hard limit keeps a margin of the clock for the front end.
+ClockBudget plan_clock_budget(int64_t time_ms, int64_t inc_ms, int moves_to_go);
+
+// ---- Principal variation ------------------------------------------------------------
+
+constexpr int MAX_PV_LENGTH = 64;
+
+// The line that starts with best: best, then the table's move at each following
+// position for as long as the table holds an exact entry for it whose move is
+// legal there and the line repeats no position. At most max_length moves (and
+// MAX_PV_LENGTH). The position is unchanged on return.
+int extract_pv(Position& p, int side, Move previous_move, Move best, int max_length, Move* pv);
 
 }  // namespace korvan

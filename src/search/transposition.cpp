@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -44,8 +45,8 @@ void allocate_transposition_table() {
     tt_block = nullptr;
     tt_table = nullptr;
     int32_t memory_mb = settings.memory_mb;
-    if (memory_mb < 1) memory_mb = 1;
-    if (memory_mb > 2047) memory_mb = 2047;
+    if (memory_mb < MIN_MEMORY_MB) memory_mb = MIN_MEMORY_MB;
+    if (memory_mb > MAX_MEMORY_MB) memory_mb = MAX_MEMORY_MB;
     const uint32_t fitting = uint32_t(memory_mb) * 1048576u / uint32_t(sizeof(TranspositionEntry));
     int bits = 0;
     while ((uint64_t(2) << bits) <= fitting) ++bits;
@@ -57,5 +58,7 @@ void allocate_transposition_table() {
     tt_entries = uint32_t(1) << bits;
     tt_shift = 64 - bits;
 }
+
+void map_transposition_table() { std::memset(static_cast<void*>(tt_table), 0, sizeof(TranspositionEntry) * tt_entries); }
 
 }  // namespace korvan

@@ -1,0 +1,138 @@
+// The UCI session: its loop, the handshake and the options.
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "book/book.h"
+#include "game/state.h"
+#include "search/search.h"
+#include "uci/commands.h"
+#include "uci/uci.h"
+
+namespace korvan {
+
+bool own_book = true;
+
+std::vector<std::string> words_of(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A whole decimal number (with an optional sign) within 64 bits.
+bool read_number(const std::string& text, int64_t& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (*end != '\0' || errno == ERANGE) return false;
+    value = v;
+    return true;
+}
+
+// A new, empty table whose memory is mapped before any clock runs, so the first
+// searches after it do not stall on page faults.
+void new_table() {
+    allocate_transposition_table();
+    map_transposition_table();
+}
+
+void info_string(const std::string& text) { std::printf("info string %s\n", text.c_str()); }
+
+void command_uci() {
+    std::printf("id name %s (%s)\n", ENGINE_NAME, BUILD_WIDTH);
+    std::printf("id author the Korvan developers\n");
+    std::printf("option name Hash type spin default 64 min %d max %d\n", MIN_MEMORY_MB, MAX_MEMORY_MB);
+    std::printf("option name Clear Hash type button\n");
+    std::printf("option name OwnBook type check default true\n");
+    std::printf("option name BookFile type string default %s\n", BOOK_FILE_NAME);
+    std::printf("uciok\n");
+}
+
+void command_setoption(const std::vector<std::string>& words) {
+    // setoption name <words...> [value <words...>]
+    std::string name, value;
+    bool has_value = false;
+    size_t i = 1;
+    if (i < words.size() && lower(words[i]) == "name") ++i;
+    for (; i < words.size() && lower(words[i]) != "value"; ++i) name += (name.empty() ? "" : " ") + words[i];
+    if (i < words.size()) {
+        has_value = true;
+        for (++i; i < words.size(); ++i) value += (value.empty() ? "" : " ") + words[i];
+    }
+    const std::string key = lower(name);
+    if (key == "hash") {
+        int64_t mb = 0;
+        if (!read_number(value, mb)) {
+            info_string("Hash needs a number of megabytes, " + std::to_string(MIN_MEMORY_MB) + " to " +
+                        std::to_string(MAX_MEMORY_MB) + "; it stays " + std::to_string(settings.memory_mb));
+            return;
+        }
+        const int64_t clamped = std::clamp<int64_t>(mb, MIN_MEMORY_MB, MAX_MEMORY_MB);
+        if (clamped != mb)
+            info_string("Hash " + value + " is out of range " + std::to_string(MIN_MEMORY_MB) + " to " +
+                        std::to_string(MAX_MEMORY_MB) + "; using " + std::to_string(clamped));
+        settings.memory_mb = int32_t(clamped);
+        new_table();
+    } else if (key == "clear hash") {
+        new_table();
+    } else if (key == "ownbook") {
+        const std::string v = lower(value);
+        if (v == "true") own_book = true;
+        else if (v == "false") own_book = false;
+        else info_string("OwnBook needs true or false; it stays " + std::string(own_book ? "true" : "false"));
+    } else if (key == "bookfile") {
+        if (!has_value || value.empty()) {
+            info_string("BookFile needs a file name");
+            return;
+        }
+        reopen_book(value.c_str());
+        if (!book_file) info_string("BookFile " + value + " cannot be opened; playing without a book");
+    }
+    // Any other option is not Korvan's: ignored.
+}
+
+bool handle_uci_command(const std::string& line, int64_t arrival_ms) {
+    const std::vector<std::string> words = words_of(line);
+    if (words.empty()) return true;
+    const std::string& command = words[0];
+    if (command == "uci") command_uci();
+    else if (command == "isready") std::printf("readyok\n");
+    else if (command == "ucinewgame") new_table();
+    else if (command == "setoption") command_setoption(words);
+    else if (command == "position") command_position(words);
+    else if (command == "go") command_go(words, arrival_ms);
+    else if (command == "quit") return false;
+    else if (command == "stop" || command == "ponderhit" || command == "debug" || command == "register") {
+        // Nothing to stop; no debug output and no registration.
+    } else info_string("unknown command " + command);
+    std::fflush(stdout);
+    return true;
+}
+
+int uci_loop(bool greeted) {
+    map_transposition_table();  // the table made at start-up, before the first "go"
+    if (greeted) {
+        // The xboard prompt "> " has no line end: start the session on a line of its own.
+        std::printf("\n");
+        command_uci();
+    }
+    start_input_reader();
+    InputLine line;
+    while (next_input_line(line))
+        if (!handle_uci_command(line.text, line.arrival_ms)) break;
+    return 0;
+}
+
+}  // namespace korvan

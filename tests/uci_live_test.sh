@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# A running UCI search must keep listening: "isready" is answered while it
+# searches, "go infinite" holds its bestmove until "stop" even when the depth
+# limit came first, "stop" (or "ponderhit") is answered with a bestmove at
+# once, and "quit" or the end of input ends the process during a search.
+# The stop's answer time is printed; the check on it is generous (it only
+# catches a search that does not listen at all) and is no speed goal. Also:
+# an unknown command-line option is refused with the usage text.
+#
+#   uci_live_test.sh ENGINE
+set -u
+
+if [ $# -ne 1 ]; then
+    echo "usage: $0 ENGINE" >&2
+    exit 2
+fi
+engine=$(realpath "$1") || exit 2
+tmp=$(mktemp -d) || exit 2
+trap 'rm -rf "$tmp"' EXIT
+cd "$tmp" || exit 2
+
+fail() {
+    echo "FAIL: $*"
+    [ -n "${engine_pid:-}" ] && kill "$engine_pid" 2>/dev/null
+    exit 1
+}
+
+start() {
+    coproc ENGINE { exec timeout 60 "$engine" --uci; }
+    engine_pid=$ENGINE_PID
+    to=${ENGINE[1]}
+    from=${ENGINE[0]}
+}
+
+# Reads lines until one starts with $1 (within $2 seconds); fails on a line
+# that starts with $3, if given.
+expect() {
+    local want=$1 seconds=$2 forbidden=${3:-}
+    while IFS= read -r -t "$seconds" line <&"$from"; do
+        [[ $line == "$want"* ]] && return 0
+        [[ -n $forbidden && $line == "$forbidden"* ]] && fail "'$line' before '$want'"
+    done
+    fail "no '$want' within $seconds seconds"
+}
+
+now_ms() { date +%s%3N; }
+
+# An unknown command-line option gets the usage text, not a session.
+"$engine" --bogus </dev/null >out.txt 2>err.txt
+status=$?
+[ "$status" -eq 2 ] && [ ! -s out.txt ] && grep -q -- --keep-clock err.txt ||
+    fail "--bogus: exit status $status, expected 2 with the usage on standard error"
+
+start
+echo uci >&"$to"
+expect uciok 5
+
+# isready while searching, then stop; the bestmove must be a legal first move.
+echo "position startpos" >&"$to"
+echo "go infinite" >&"$to"
+expect "info depth 3" 10 bestmove
+echo isready >&"$to"
+expect readyok 2 bestmove
+sleep 0.3
+sent=$(now_ms)
+echo stop >&"$to"
+expect bestmove 5
+elapsed=$(($(now_ms) - sent))
+echo "stop answered in $elapsed ms"
+case "$line" in
+    "bestmove "[a-h][1-8][a-h][1-8]*) ;;
+    *) fail "'$line' is no bestmove with a move" ;;
+esac
+((elapsed < 2000)) || fail "stop took $elapsed ms"
+
+# A search that ends by itself under "go infinite" waits for stop; ponderhit
+# (there is no pondering) stops like stop.
+echo "position fen 7k/8/6K1/8/8/8/8/6Q1 w - - 0 1" >&"$to"
+echo "go infinite depth 3" >&"$to"
+expect "info depth 3" 5 bestmove
+if IFS= read -r -t 0.5 line <&"$from"; then fail "'$line' before stop"; fi
+echo stop >&"$to"
+expect bestmove 5
+echo "go ponder" >&"$to"
+expect "info depth 2" 10 bestmove
+echo ponderhit >&"$to"
+expect bestmove 5
+
+# quit during a search ends the process with status 0.
+echo "go infinite" >&"$to"
+expect "info depth 2" 10 bestmove
+echo quit >&"$to"
+wait "$engine_pid"
+status=$?
+[ "$status" -eq 0 ] || fail "exit status $status after quit during a search"
+
+# So does the end of input.
+start
+echo "position startpos" >&"$to"
+echo "go infinite" >&"$to"
+expect "info depth 2" 10 bestmove
+exec {to}>&-
+wait "$engine_pid"
+status=$?
+[ "$status" -eq 0 ] || fail "exit status $status at the end of input during a search"
+echo PASS

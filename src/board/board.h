@@ -253,10 +253,15 @@ int has_no_legal_move(Position& p, int side, Move previous_move, int enabled);
 // moves in stages from it.
 struct MoveContext {
     Bitboard own, enemy, occupancy;
-    // Origins whose moves take the exposure test: every square when in check,
-    // otherwise the pieces that alone stand between the king and an enemy
-    // slider on its line. The king's own moves are always tested.
+    // Origins whose moves take the exposure test: the pieces that alone stand
+    // between the king and an enemy slider on its line (every square when the
+    // check could not be read off the board). The king's own moves are always
+    // tested.
     Bitboard tested;
+    // Targets open to the pieces other than the king: every square out of
+    // check; in check by one piece, its square and the squares between it and
+    // the king; in double check none.
+    Bitboard evasions;
     Bitboard rooks_queens, bishops_queens, knights, pawns, king;  // the enemy's pieces
     Square king_square;
     int side;

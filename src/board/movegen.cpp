@@ -147,7 +147,7 @@ KORVAN_HOT int generate_stage(const Position& p, const MoveContext& c, Move* lis
 
     // Returns false once the list is full.
     auto add_targets = [&](PieceCode kind, Square from, Bitboard targets) __attribute__((always_inline)) {
-        targets &= allowed;
+        targets &= kind == KING ? allowed : allowed & c.evasions;
         const bool needs_test = kind == KING || (c.tested & SetMask[from]);
         if ((Stage == STAGE_COUNT || Stage == STAGE_ANY) && !needs_test) {
             // Out of check, a piece that pins nothing to its king can go to
@@ -309,14 +309,29 @@ KORVAN_HOT void prepare_moves(const Position& p, int side, Move previous_move, i
     c.checked = checked;
     c.castling = p.words[CASTLING] & 15;
     c.previous_move = previous_move;
-    if (checked) {
-        c.tested = ~Bitboard(0);
-        return;
-    }
-    // Out of check, a move of any piece but the king can expose the king only
-    // when the piece leaves a line on which it alone stood between the king
-    // and an enemy slider of that line's kind.
     const Square k = c.king_square;
+    c.evasions = ~Bitboard(0);
+    if (checked) {
+        // A move of any piece but the king that neither takes the only checker
+        // nor steps between it and the king leaves the check standing; against
+        // two checkers only the king can move. (En passant, whose captured pawn
+        // stands off its target square, is tested in full.)
+        const Bitboard checkers = (rook_attacks(k, c.occupancy) & c.rooks_queens) |
+                                  (bishop_attacks(k, c.occupancy) & c.bishops_queens) |
+                                  (StepAttackers[STEP_KNIGHT][k] & c.knights) |
+                                  (StepAttackers[c.pawn_row][k] & c.pawns) | (StepAttackers[STEP_KING][k] & c.king);
+        if (!checkers) {
+            // Said to be in check, yet nothing attacks the king's square:
+            // test every move, trusting nothing.
+            c.tested = ~Bitboard(0);
+            return;
+        }
+        c.evasions = checkers & (checkers - 1) ? 0 : checkers | Lines.between[k][lowest_square(checkers)];
+    }
+    // Otherwise a move of any piece but the king can expose the king only
+    // when the piece leaves a line on which it alone stood between the king
+    // and an enemy slider of that line's kind; a move that answers the check
+    // leaves it standing only in that way too.
     Bitboard snipers = (Lines.rook[k] & c.rooks_queens) | (Lines.bishop[k] & c.bishops_queens);
     Bitboard pinned = 0;
     while (snipers) {

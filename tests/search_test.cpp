@@ -70,7 +70,7 @@ protected:
         return side_ == WHITE ? white : -white;
     }
 
-    bool stored() const { return tt_slot(key_).key == key_; }
+    bool stored() const { return tt_probe(key_) != nullptr; }
 
     Position pos_{};
     int side_ = WHITE;
@@ -86,7 +86,8 @@ void expect_same_position(const Position& before, const Position& after) {
 
 TEST_F(SearchTest, TableSizeIsTheLargestPowerOfTwoThatFits) {
     const bool wide = sizeof(void*) == 8;
-    EXPECT_EQ(sizeof(TranspositionEntry), wide ? 32u : 28u);
+    EXPECT_EQ(TT_SIZING_BYTES, wide ? 32u : 28u);
+    EXPECT_EQ(sizeof(TranspositionEntry), 16u);
     struct Case {
         int memory_mb;
         uint32_t entries64, entries32;
@@ -114,16 +115,42 @@ TEST_F(SearchTest, TableSizeIsTheLargestPowerOfTwoThatFits) {
     }
 }
 
-TEST_F(SearchTest, NewTableHoldsOnlyEmptyEntries) {
-    tt_store(0x463B96181691FC9CULL, 12345, 77, BOUND_EXACT, 5, 1);
-    allocate_transposition_table();
-    for (uint32_t i = 0; i < tt_entries; ++i) {
-        const TranspositionEntry& e = tt_table[i];
-        ASSERT_TRUE(e.key == 0 && e.move == NO_MOVE && e.score == 0 && e.bound == BOUND_UPPER && e.depth == 0 &&
-                    e.from_quiescence == 0)
-            << "entry " << i;
+// Re-creating the table empties every slot, whether the size stays (a new
+// generation, and every so often zeroed memory) or changes (a new block).
+TEST_F(SearchTest, RecreatedTableHoldsOnlyEmptyEntries) {
+    const auto fill = [](uint64_t salt) {
+        for (uint32_t i = 0; i < tt_entries; ++i) {
+            const PositionKey key = (PositionKey(i) << tt_shift) | (salt & ((PositionKey(1) << tt_shift) - 1));
+            tt_store(key, Move(i + 1), int(i % 1000), BOUND_EXACT, 5, int(i & 1));
+        }
+    };
+    const auto expect_empty = [](uint64_t salt, int round) {
+        for (uint32_t i = 0; i < tt_entries; ++i) {
+            const PositionKey key = (PositionKey(i) << tt_shift) | (salt & ((PositionKey(1) << tt_shift) - 1));
+            ASSERT_EQ(tt_probe(key), nullptr) << "entry " << i << " after " << round << " re-creations";
+        }
+        ASSERT_EQ(tt_probe(0), nullptr);  // not even the key of an all-zero slot
+    };
+    for (int round = 1; round <= 2 * int(TT_LAST_GENERATION) + 3; ++round) {
+        const uint64_t salt = 0x9D39247E33776D41ULL * uint64_t(round);
+        fill(salt);
+        const TranspositionEntry* e = tt_probe((PositionKey(7) << tt_shift) | (salt & ((PositionKey(1) << tt_shift) - 1)));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->move, 8u);
+        EXPECT_EQ(e->score, 7);
+        EXPECT_EQ(e->bound(), BOUND_EXACT);
+        EXPECT_EQ(e->from_quiescence(), 1);
+        if (round % 10 == 0) {
+            // Another size and back: each time a new, empty block.
+            settings.memory_mb = 2;
+            allocate_transposition_table();
+            expect_empty(salt, round);
+            fill(salt);
+            settings.memory_mb = 1;
+        }
+        allocate_transposition_table();
+        expect_empty(salt, round);
     }
-    EXPECT_NE(tt_slot(0x463B96181691FC9CULL).key, 0x463B96181691FC9CULL);
 }
 
 TEST_F(SearchTest, StoreAlwaysReplacesTheSlot) {
@@ -141,16 +168,16 @@ TEST_F(SearchTest, StoreAlwaysReplacesTheSlot) {
     EXPECT_EQ(e.key, same_slot);
     EXPECT_EQ(e.move, 222u);
     EXPECT_EQ(e.score, -40);
-    EXPECT_EQ(e.bound, BOUND_UPPER);
+    EXPECT_EQ(e.bound(), BOUND_UPPER);
     EXPECT_EQ(e.depth, 1);
-    EXPECT_EQ(e.from_quiescence, 1);
+    EXPECT_EQ(e.from_quiescence(), 1);
     EXPECT_EQ(tt_slot(next_slot).key, next_slot);
 
     // A shallow result over a deep one of the same key.
     tt_store(next_slot, 444, 7, BOUND_LOWER, 1, 0);
     EXPECT_EQ(tt_slot(next_slot).move, 444u);
     EXPECT_EQ(tt_slot(next_slot).depth, 1);
-    EXPECT_EQ(tt_slot(next_slot).bound, BOUND_LOWER);
+    EXPECT_EQ(tt_slot(next_slot).bound(), BOUND_LOWER);
 
     // Depths beyond the field saturate.
     tt_store(first, 1, 0, BOUND_EXACT, 200, 0);
@@ -231,13 +258,13 @@ TEST_F(SearchTest, CheckAtDepthZeroIsSearchedFullWidth) {
     alpha_beta(pos_, side_, 0, 3, NO_MOVE, -32000, 32000);
     ASSERT_TRUE(stored());
     EXPECT_EQ(tt_slot(key_).depth, 1);
-    EXPECT_EQ(tt_slot(key_).from_quiescence, 0);
+    EXPECT_EQ(tt_slot(key_).from_quiescence(), 0);
     EXPECT_GE(node_count, static_cast<unsigned long>(1 + n));
 
     load(TWO_CAPTURES);
     alpha_beta(pos_, side_, 0, 3, NO_MOVE, -32000, 32000);
     ASSERT_TRUE(stored());
-    EXPECT_EQ(tt_slot(key_).from_quiescence, 1);
+    EXPECT_EQ(tt_slot(key_).from_quiescence(), 1);
     EXPECT_LE(tt_slot(key_).depth, 0);
 }
 
@@ -276,7 +303,7 @@ TEST_F(SearchTest, DeepEnoughEntryEndsTheNode) {
         if (c.cut) {
             EXPECT_EQ(score, c.score);
             EXPECT_EQ(node_count, 1u);
-            EXPECT_EQ(tt_slot(key_).move, hint);  // untouched
+            EXPECT_EQ(tt_slot(key_).move, move_identity(hint));  // untouched
         } else {
             EXPECT_GT(node_count, 1u);
         }
@@ -298,9 +325,9 @@ TEST_F(SearchTest, NodeStoresItsResult) {
     EXPECT_EQ(e.key, key_);
     EXPECT_TRUE(same_move(e.move, list[0]));
     EXPECT_EQ(e.score, score);
-    EXPECT_EQ(e.bound, BOUND_LOWER);
+    EXPECT_EQ(e.bound(), BOUND_LOWER);
     EXPECT_EQ(e.depth, 1);
-    EXPECT_EQ(e.from_quiescence, 0);
+    EXPECT_EQ(e.from_quiescence(), 0);
 
     allocate_transposition_table();
     score = alpha_beta(pos_, side_, 1, 2, NO_MOVE, 20000, 20001);
@@ -308,14 +335,14 @@ TEST_F(SearchTest, NodeStoresItsResult) {
     e = tt_slot(key_);
     EXPECT_TRUE(same_move(e.move, list[0]));
     EXPECT_EQ(e.score, 20000);
-    EXPECT_EQ(e.bound, BOUND_UPPER);
+    EXPECT_EQ(e.bound(), BOUND_UPPER);
 
     allocate_transposition_table();
     score = alpha_beta(pos_, side_, 2, 2, NO_MOVE, -32000, 32000);
     e = tt_slot(key_);
     EXPECT_TRUE(same_move(e.move, list[0]));
     EXPECT_EQ(e.score, score);
-    EXPECT_EQ(e.bound, BOUND_EXACT);
+    EXPECT_EQ(e.bound(), BOUND_EXACT);
     EXPECT_EQ(e.depth, 2);
 }
 
@@ -357,9 +384,9 @@ TEST_F(SearchTest, HashMoveOfFullWidthNode) {
         expect_same_position(before, pos_);
         const TranspositionEntry& e = tt_slot(key_);
         EXPECT_TRUE(same_move(e.move, c.first)) << text_of(e.move) << " instead of " << text_of(c.first);
-        EXPECT_EQ(e.bound, BOUND_UPPER);
+        EXPECT_EQ(e.bound(), BOUND_UPPER);
         EXPECT_EQ(e.depth, 1);
-        EXPECT_EQ(e.from_quiescence, 0);
+        EXPECT_EQ(e.from_quiescence(), 0);
     }
 }
 
@@ -391,7 +418,7 @@ TEST_F(SearchTest, EndOfKeyHistoryHandsOverToCaptureSearch) {
         EXPECT_EQ(alpha_beta(pos_, side_, 5, ply, NO_MOVE, -32000, 32000), expected);
         EXPECT_EQ(KeyHistory[1023], 99u);
         ASSERT_TRUE(stored());
-        EXPECT_EQ(tt_slot(key_).from_quiescence, 1);
+        EXPECT_EQ(tt_slot(key_).from_quiescence(), 1);
         EXPECT_EQ(tt_slot(key_).depth, 0);
     }
     // Lines from near the end stop there.
@@ -498,8 +525,8 @@ TEST_F(SearchTest, QuiescenceHashMove) {
         expect_same_position(before, pos_);
         const TranspositionEntry& e = tt_slot(key_);
         EXPECT_TRUE(same_move(e.move, c.first)) << text_of(e.move) << " instead of " << text_of(c.first);
-        EXPECT_EQ(e.bound, BOUND_UPPER);
-        EXPECT_EQ(e.from_quiescence, 1);
+        EXPECT_EQ(e.bound(), BOUND_UPPER);
+        EXPECT_EQ(e.from_quiescence(), 1);
         EXPECT_EQ(e.depth, 0);
         EXPECT_TRUE(std::all_of(std::begin(KeyHistory), std::end(KeyHistory), [&](PositionKey k) { return k == key_; }));
     }

@@ -179,14 +179,14 @@ KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previo
     if (node_count >= search_poll_node && poll_search_limits()) [[unlikely]] return 0;
 
     Move hash_move = NO_MOVE;
-    const TranspositionEntry& entry = tt_slot(key);
-    if (entry.key == key) {
-        if (entry.depth >= depth) {
-            if (entry.bound <= BOUND_LOWER && entry.score > alpha) alpha = entry.score;
-            if ((entry.bound == BOUND_EXACT || entry.bound == BOUND_UPPER) && entry.score < beta) beta = entry.score;
-            if (alpha >= beta) return entry.score;
+    if (const TranspositionEntry* entry = tt_probe(key)) {
+        const uint8_t bound = entry->bound();
+        if (entry->depth >= depth) {
+            if (bound <= BOUND_LOWER && entry->score > alpha) alpha = entry->score;
+            if ((bound == BOUND_EXACT || bound == BOUND_UPPER) && entry->score < beta) beta = entry->score;
+            if (alpha >= beta) return entry->score;
         }
-        if (entry.bound <= BOUND_LOWER) hash_move = entry.move;
+        if (bound <= BOUND_LOWER) hash_move = entry->move;
     }
 
     Node n{p, side, depth, ply, previous_move, key, p.words[SCORE], alpha, beta};
@@ -231,8 +231,8 @@ KORVAN_HOT int quiescence_checked(Position& p, int side, int depth, int ply, Mov
     }
 
     Move hash_move = NO_MOVE;
-    const TranspositionEntry& entry = tt_slot(key);
-    if (entry.key == key && entry.from_quiescence && entry.bound <= BOUND_LOWER) hash_move = entry.move;
+    const TranspositionEntry* entry = tt_probe(key);
+    if (entry && entry->from_quiescence() && entry->bound() <= BOUND_LOWER) hash_move = entry->move;
 
     Node n{p, side, depth, ply, previous_move, key, p.words[SCORE], alpha, beta};
     MoveContext context;

@@ -76,10 +76,10 @@ Move search_with_limits(Position& p, int side, Move previous_move, const SearchL
     if (count == 0) return NO_MOVE;
 
     Move candidate = list[0];
-    const TranspositionEntry& entry = tt_slot(root_key);
-    if (entry.key == root_key && entry.bound <= BOUND_LOWER && move_identity(entry.move) != 0) {
+    const TranspositionEntry* entry = tt_probe(root_key);
+    if (entry && entry->bound() <= BOUND_LOWER && entry->move != 0) {
         for (int i = 0; i < count; ++i)
-            if (same_move(list[i], entry.move)) candidate = list[i];
+            if (same_move(list[i], entry->move)) candidate = list[i];
     }
 
     filter_game_history(root_ply);

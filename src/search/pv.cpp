@@ -22,12 +22,12 @@ int extract_pv(Position& p, int side, Move previous_move, Move best, int max_len
         const uint64_t key = p.words[KEY];
         bool repeated = false;
         for (int i = 0; i < length; ++i) repeated |= keys[i] == key;
-        const TranspositionEntry& entry = tt_slot(key);
-        if (repeated || entry.key != key || entry.bound != BOUND_EXACT) break;
+        const TranspositionEntry* entry = tt_probe(key);
+        if (repeated || !entry || entry->bound() != BOUND_EXACT) break;
         MoveList list;
         const int count = generate_moves(p, list, side, previous_move, 0);
         for (int i = 0; i < count; ++i)
-            if (move_identity(entry.move) != 0 && same_move(list[i], entry.move)) next = list[i];
+            if (entry->move != 0 && same_move(list[i], entry->move)) next = list[i];
     }
     for (int i = length - 1; i >= 0; --i) {
         side = other_side(side);

@@ -21,39 +21,46 @@ constexpr uint8_t BOUND_EXACT = 0;
 constexpr uint8_t BOUND_LOWER = 1;
 constexpr uint8_t BOUND_UPPER = 255;
 
-// A bound code kept complemented in memory, so that zeroed memory reads as
-// BOUND_UPPER, the bound of an empty entry: a fresh table needs no writing.
-struct StoredBound {
-    uint8_t complement;
-    constexpr operator uint8_t() const { return uint8_t(~complement); }
-    constexpr StoredBound& operator=(uint8_t bound) {
-        complement = uint8_t(~bound);
-        return *this;
-    }
-};
+// Bytes an entry is counted with when the table is sized from memory_mb: its
+// fields laid out plainly take 32 (28 on i386, where 64-bit fields align to
+// 4). The record kept in memory packs the same fields into 16 bytes, so the
+// table has exactly as many entries, in half the memory or less, and twice
+// as many of them share a cache line.
+constexpr uint32_t TT_SIZING_BYTES = sizeof(void*) == 8 ? 32 : 28;
 
-// An all-zero entry is the empty entry: key 0, NO_MOVE, score 0, BOUND_UPPER,
-// depth 0, not from the quiescence search.
+// The table's generation: re-creating a table of unchanged size starts a new
+// one instead of writing the whole table afresh, and an entry of an earlier
+// generation is empty. After the last generation the table is zeroed and
+// counting starts again.
+constexpr unsigned TT_LAST_GENERATION = 31;
+
+// One slot. Only the move's identity bits are kept, since nothing else of it
+// is read back. An empty slot (an earlier generation's, or zeroed memory) is
+// a hit for no key: the empty entry (key 0, NO_MOVE, score 0, BOUND_UPPER,
+// depth 0, not from the quiescence search) would give no search anything.
 struct TranspositionEntry {
     uint64_t key;
-    Move move;
+    uint32_t move;
     int16_t score;
-    StoredBound bound;
     int8_t depth;
-    uint8_t from_quiescence;
-    // Pads the record to its fixed size: 32 bytes on 64-bit targets, 28 on
-    // i386, where 64-bit fields align to 4 bytes.
-    uint8_t padding[sizeof(void*) == 8 ? 11 : 7];
+    uint8_t tag;  // bits 0-1 the bound (3 for BOUND_UPPER), bit 2 from_quiescence, bits 3-7 the generation
+
+    constexpr uint8_t bound() const { return (tag & 3) == 3 ? BOUND_UPPER : uint8_t(tag & 3); }
+    constexpr int from_quiescence() const { return (tag >> 2) & 1; }
+    constexpr unsigned generation() const { return tag >> 3; }
 };
-static_assert(sizeof(TranspositionEntry) == (sizeof(void*) == 8 ? 32 : 28), "entry size");
+static_assert(sizeof(TranspositionEntry) == 16, "entry size");
 
 extern TranspositionEntry* tt_table;
 extern uint32_t tt_entries;
 extern int tt_shift;
+extern unsigned tt_generation;
 
-// Releases the table and allocates an empty one sized from memory_mb: the largest
-// power of two of entries that fits (halving further if the allocation fails).
-// The table comes as zeroed memory, which the system hands out lazily.
+// Makes the table empty, sized from memory_mb: the largest power of two of
+// entries that fits at TT_SIZING_BYTES each (halving further if the
+// allocation fails). A table of the size already held is kept and emptied;
+// otherwise the old one is released and a new one allocated, as zeroed
+// memory that the system hands out lazily.
 void allocate_transposition_table();
 
 // Writes zeros over the whole table: it empties it, and the system maps all of
@@ -64,19 +71,22 @@ void map_transposition_table();
 
 inline TranspositionEntry& tt_slot(uint64_t key) { return tt_table[key >> tt_shift]; }
 
+// The entry of key's slot when it holds key's position, else null.
+inline const TranspositionEntry* tt_probe(uint64_t key) {
+    const TranspositionEntry& e = tt_slot(key);
+    return e.key == key && e.generation() == tt_generation ? &e : nullptr;
+}
+
 // Starts loading a key's slot into the cache; the searches call it as soon as
 // a child's key is known, so the probe a few steps later finds it there.
 inline void tt_prefetch(uint64_t key) {
     const char* entry = reinterpret_cast<const char*>(&tt_table[key >> tt_shift]);
 #if defined(__GNUC__) && defined(__i386__) && !defined(__SSE__)
     // The i686 baseline has no prefetch builtin, but every processor since the
-    // P6 decodes this opcode (a hint NOP on those without SSE). A 28-byte entry
-    // may straddle two cache lines: fetch both.
+    // P6 decodes this opcode (a hint NOP on those without SSE).
     asm volatile("prefetcht0 %0" : : "m"(*entry));
-    asm volatile("prefetcht0 %0" : : "m"(*(entry + sizeof(TranspositionEntry) - 1)));
 #elif defined(__GNUC__)
     __builtin_prefetch(entry);
-    if (sizeof(TranspositionEntry) % 32 != 0) __builtin_prefetch(entry + sizeof(TranspositionEntry) - 1);
 #else
     (void)entry;
 #endif
@@ -85,11 +95,10 @@ inline void tt_prefetch(uint64_t key) {
 inline void tt_store(uint64_t key, Move move, int score, uint8_t bound, int depth, int from_quiescence) {
     TranspositionEntry& e = tt_slot(key);
     e.key = key;
-    e.move = move;
+    e.move = uint32_t(move_identity(move));
     e.score = int16_t(score);
-    e.bound = bound;
     e.depth = int8_t(depth > 127 ? 127 : depth < -128 ? -128 : depth);
-    e.from_quiescence = uint8_t(from_quiescence);
+    e.tag = uint8_t((bound & 3) | (from_quiescence ? 4 : 0) | (tt_generation << 3));
 }
 
 // ---- Repetition filter ----------------------------------------------------------

@@ -14,6 +14,7 @@ namespace korvan {
 TranspositionEntry* tt_table = nullptr;
 uint32_t tt_entries = 0;
 int tt_shift = 64;
+unsigned tt_generation = 1;
 
 namespace {
 
@@ -41,15 +42,20 @@ TranspositionEntry* allocate_entries(size_t bytes) {
 }  // namespace
 
 void allocate_transposition_table() {
-    std::free(tt_block);
-    tt_block = nullptr;
-    tt_table = nullptr;
     int32_t memory_mb = settings.memory_mb;
     if (memory_mb < MIN_MEMORY_MB) memory_mb = MIN_MEMORY_MB;
     if (memory_mb > MAX_MEMORY_MB) memory_mb = MAX_MEMORY_MB;
-    const uint32_t fitting = uint32_t(memory_mb) * 1048576u / uint32_t(sizeof(TranspositionEntry));
+    const uint32_t fitting = uint32_t(memory_mb) * 1048576u / TT_SIZING_BYTES;
     int bits = 0;
     while ((uint64_t(2) << bits) <= fitting) ++bits;
+    if (tt_table && tt_entries == uint32_t(1) << bits) {
+        // Same size: a new generation empties it without touching its memory.
+        if (++tt_generation > TT_LAST_GENERATION) map_transposition_table();
+        return;
+    }
+    std::free(tt_block);
+    tt_block = nullptr;
+    tt_table = nullptr;
     for (; bits >= 1; --bits) {
         tt_table = allocate_entries(sizeof(TranspositionEntry) << bits);
         if (tt_table) break;
@@ -57,8 +63,12 @@ void allocate_transposition_table() {
     if (!tt_table) std::abort();  // not even two entries could be had
     tt_entries = uint32_t(1) << bits;
     tt_shift = 64 - bits;
+    tt_generation = 1;
 }
 
-void map_transposition_table() { std::memset(static_cast<void*>(tt_table), 0, sizeof(TranspositionEntry) * tt_entries); }
+void map_transposition_table() {
+    std::memset(static_cast<void*>(tt_table), 0, sizeof(TranspositionEntry) * tt_entries);
+    tt_generation = 1;  // zeroed entries are of generation 0
+}
 
 }  // namespace korvan

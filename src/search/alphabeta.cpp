@@ -152,6 +152,13 @@ KORVAN_HOT bool search_whole_list(Node& n, int checked, Move hash_move) {
     return search_list<Quiescence>(n, list, count);
 }
 
+// The capture search's hash move: from an entry the capture search wrote
+// with an exact or lower bound.
+inline Move quiescence_hash_move(uint64_t key) {
+    const TranspositionEntry* entry = tt_probe(key);
+    return entry && entry->from_quiescence() && entry->bound() <= BOUND_LOWER ? Move(entry->move) : NO_MOVE;
+}
+
 }  // namespace
 
 KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
@@ -230,23 +237,21 @@ KORVAN_HOT int quiescence_checked(Position& p, int side, int depth, int ply, Mov
         if (stand > alpha) alpha = stand;
     }
 
-    Move hash_move = NO_MOVE;
-    const TranspositionEntry* entry = tt_probe(key);
-    if (entry && entry->from_quiescence() && entry->bound() <= BOUND_LOWER) hash_move = entry->move;
-
     Node n{p, side, depth, ply, previous_move, key, p.words[SCORE], alpha, beta};
     MoveContext context;
     prepare_moves(p, side, previous_move, checked, context);
     if (!stages_fit(p, context)) {
-        if (search_whole_list<true>(n, checked, hash_move)) return n.cut_score;
+        if (search_whole_list<true>(n, checked, quiescence_hash_move(key))) return n.cut_score;
     } else {
-        // Only captures are searched here: a quiet table move is no hash move.
-        const Move first = hash_move == NO_MOVE || move_captured(hash_move) == EMPTY
-                               ? NO_MOVE
-                               : find_legal_move(p, context, hash_move);
-        if (first != NO_MOVE && search_first<true>(n, first)) return n.cut_score;
+        // The captures come first: a node without one searches nothing, so
+        // it need not wait for its table slot, and one with captures has
+        // its slot arrive while they are generated. The table move can only
+        // be one of them.
         MoveList list;
         const int count = generate_captures(p, context, list);
+        if (count == 0) return stand;
+        const int first = find_in_list(list, count, quiescence_hash_move(key));
+        if (first >= 0 && search_first<true>(n, list[first])) return n.cut_score;
         if (search_list<true>(n, list, count)) return n.cut_score;
     }
     if (n.searched == 0) return stand;

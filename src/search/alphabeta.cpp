@@ -185,6 +185,11 @@ KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previo
     ++node_count;
     if (node_count >= search_poll_node && poll_search_limits()) [[unlikely]] return 0;
 
+    // Work the moves' context out first: the table slot (fetched by the
+    // parent) arrives meanwhile.
+    MoveContext context;
+    prepare_moves(p, side, previous_move, checked, context);
+
     Move hash_move = NO_MOVE;
     if (const TranspositionEntry* entry = tt_probe(key)) {
         const uint8_t bound = entry->bound();
@@ -197,8 +202,6 @@ KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previo
     }
 
     Node n{p, side, depth, ply, previous_move, key, p.words[SCORE], alpha, beta};
-    MoveContext context;
-    prepare_moves(p, side, previous_move, checked, context);
     if (!stages_fit(p, context)) {
         if (search_whole_list<false>(n, checked, hash_move)) return n.cut_score;
     } else {

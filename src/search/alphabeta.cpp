@@ -240,23 +240,20 @@ KORVAN_HOT int quiescence_checked(Position& p, int side, int depth, int ply, Mov
         if (stand > alpha) alpha = stand;
     }
 
-    Node n{p, side, depth, ply, previous_move, key, p.words[SCORE], alpha, beta};
+    // The captures are the node's whole list (its captures-only list, cut off
+    // at MAX_MOVES in generation order like any list), so no stages here.
+    // They come first: a node without one searches nothing, so it need not
+    // wait for its table slot, and one with captures has its slot arrive
+    // while they are generated. The table move can only be one of them.
     MoveContext context;
     prepare_moves(p, side, previous_move, checked, context);
-    if (!stages_fit(p, context)) {
-        if (search_whole_list<true>(n, checked, quiescence_hash_move(key))) return n.cut_score;
-    } else {
-        // The captures come first: a node without one searches nothing, so
-        // it need not wait for its table slot, and one with captures has
-        // its slot arrive while they are generated. The table move can only
-        // be one of them.
-        MoveList list;
-        const int count = generate_captures(p, context, list);
-        if (count == 0) return stand;
-        const int first = find_in_list(list, count, quiescence_hash_move(key));
-        if (first >= 0 && search_first<true>(n, list[first])) return n.cut_score;
-        if (search_list<true>(n, list, count)) return n.cut_score;
-    }
+    MoveList list;
+    const int count = generate_captures(p, context, list);
+    if (count == 0) return stand;
+    Node n{p, side, depth, ply, previous_move, key, p.words[SCORE], alpha, beta};
+    const int first = find_in_list(list, count, quiescence_hash_move(key));
+    if (first >= 0 && search_first<true>(n, list[first])) return n.cut_score;
+    if (search_list<true>(n, list, count)) return n.cut_score;
     if (n.searched == 0) return stand;
     tt_store(key, n.best, n.alpha, n.bound, depth, 1);
     return int16_t(n.alpha);

@@ -52,20 +52,6 @@ PositionKey compute_key(const Position& p, int side, Move previous_move);
 
 // ---- Attack tests ---------------------------------------------------------
 
-inline int square_attacked(const Position& p, int attacker, Square s) {
-    const Bitboard a = p.words[attacker];
-    const Bitboard occupancy = p.words[WHITE] | p.words[BLACK];
-    const Bitboard r = rook_attacks(s, occupancy);
-    const Bitboard b = bishop_attacks(s, occupancy);
-    if (a & p.words[QUEEN] & (r | b)) return 1;
-    if (a & p.words[ROOK] & r) return 1;
-    if (a & p.words[BISHOP] & b) return 1;
-    if (a & p.words[KNIGHT] & StepAttackers[STEP_KNIGHT][s]) return 1;
-    if (a & p.words[PAWN] & StepAttackers[attacker == WHITE ? STEP_WHITE_CAPTURE : STEP_BLACK_CAPTURE][s]) return 1;
-    if (a & p.words[KING] & StepAttackers[STEP_KING][s]) return 1;
-    return 0;
-}
-
 // The squares a rook and a bishop reach from each square on an empty board.
 inline constexpr struct EmptyBoardLineTable {
     Bitboard rook[64];
@@ -81,11 +67,9 @@ inline constexpr struct EmptyBoardLineTable {
     }
 } EmptyBoardLines;
 
-// square_attacked on the king's square, with the sliders looked up only
-// when one of them stands on a line through the king.
-inline int in_check(const Position& p, int side) {
-    const int attacker = other_side(side);
-    const Square s = bit_scan(p.words[side] & p.words[KING]);
+// The steppers are tested first, and a slider's attack set is looked up only
+// when one of them stands on a line through the square.
+inline int square_attacked(const Position& p, int attacker, Square s) {
     const Bitboard a = p.words[attacker];
     if (a & p.words[KNIGHT] & StepAttackers[STEP_KNIGHT][s]) return 1;
     if (a & p.words[PAWN] & StepAttackers[attacker == WHITE ? STEP_WHITE_CAPTURE : STEP_BLACK_CAPTURE][s]) return 1;
@@ -95,6 +79,10 @@ inline int in_check(const Position& p, int side) {
     if (rooks && (rook_attacks(s, occupancy) & rooks)) return 1;
     const Bitboard bishops = a & (p.words[BISHOP] | p.words[QUEEN]) & EmptyBoardLines.bishop[s];
     return bishops && (bishop_attacks(s, occupancy) & bishops);
+}
+
+inline int in_check(const Position& p, int side) {
+    return square_attacked(p, other_side(side), bit_scan(p.words[side] & p.words[KING]));
 }
 
 // ---- Make and unmake --------------------------------------------------------

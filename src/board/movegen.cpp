@@ -11,12 +11,17 @@ namespace {
 // enemy pieces still standing (`survivors`, the captured piece removed). This
 // is make_move with update_flag 0, the attack test and unmake_move fused into
 // one pure test: it gives the same answer without touching the position.
+// The steppers are tested first, and a slider's attack set is looked up only
+// when one of them stands on a line through the king's square.
 inline bool attacked_after(const MoveContext& e, Bitboard survivors, Square king_square, Bitboard occupancy) {
-    return (rook_attacks(king_square, occupancy) & e.rooks_queens & survivors) ||
-           (bishop_attacks(king_square, occupancy) & e.bishops_queens & survivors) ||
-           (StepAttackers[STEP_KNIGHT][king_square] & e.knights & survivors) ||
-           (StepAttackers[e.pawn_row][king_square] & e.pawns & survivors) ||
-           (StepAttackers[STEP_KING][king_square] & e.king);
+    if ((StepAttackers[STEP_KNIGHT][king_square] & e.knights & survivors) ||
+        (StepAttackers[e.pawn_row][king_square] & e.pawns & survivors) ||
+        (StepAttackers[STEP_KING][king_square] & e.king))
+        return true;
+    const Bitboard rooks = e.rooks_queens & survivors & EmptyBoardLines.rook[king_square];
+    if (rooks && (rook_attacks(king_square, occupancy) & rooks)) return true;
+    const Bitboard bishops = e.bishops_queens & survivors & EmptyBoardLines.bishop[king_square];
+    return bishops && (bishop_attacks(king_square, occupancy) & bishops);
 }
 
 inline Move scored(Move m, int score) { return with_order_score(m, int16_t(score)); }

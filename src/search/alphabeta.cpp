@@ -171,8 +171,8 @@ KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previo
     KeyHistory[ply] = key;
     // The line searched so far, then the game, where the filter rules most
     // keys out without a walk.
-    int repeats = 0;
-    int i = ply;
+    int repeats = 1;  // the entry just written
+    int i = ply - 2;
     for (; i > game_history_top; i -= 2)
         if (KeyHistory[i] == key && ++repeats > 1) return DRAW_SCORE;
     if (i >= 0 && game_history_may_hold(key)) {

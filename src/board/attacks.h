@@ -186,7 +186,10 @@ inline int population_count(Bitboard b) {
     high = high - ((high >> 1) & 0x55555555u);
     low = (low & 0x33333333u) + ((low >> 2) & 0x33333333u);
     high = (high & 0x33333333u) + ((high >> 2) & 0x33333333u);
-    const uint32_t sum = ((low + (low >> 4)) & 0x0f0f0f0fu) + ((high + (high >> 4)) & 0x0f0f0f0fu);
+    // Each 4-bit field now counts at most 4 bits of its half: the two halves'
+    // counts add up without a carry between fields.
+    uint32_t sum = low + high;
+    sum = (sum & 0x0f0f0f0fu) + ((sum >> 4) & 0x0f0f0f0fu);
     return int((sum * 0x01010101u) >> 24);
 #else
     b = b - ((b >> 1) & 0x5555555555555555ULL);

@@ -155,7 +155,8 @@ inline Bitboard bishop_attacks(Square s, Bitboard occupancy) {
     return BishopAttacks[BishopOffset[s] + bishop_index(s, occupancy)];
 }
 
-inline Bitboard queen_attacks(Square s, Bitboard occupancy) {
+// Always inlined, so that the SSE2 copies of the i386 build carry it too.
+[[gnu::always_inline]] inline Bitboard queen_attacks(Square s, Bitboard occupancy) {
     return rook_attacks(s, occupancy) | bishop_attacks(s, occupancy);
 }
 

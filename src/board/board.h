@@ -52,18 +52,33 @@ PositionKey compute_key(const Position& p, int side, Move previous_move);
 
 // ---- Attack tests ---------------------------------------------------------
 
+// The squares a rook and a bishop reach from each square on an empty board.
+inline constexpr struct EmptyBoardLineTable {
+    Bitboard rook[64];
+    Bitboard bishop[64];
+    constexpr EmptyBoardLineTable() : rook(), bishop() {
+        for (int s = 0; s < 64; ++s)
+            for (int t = 0; t < 64; ++t) {
+                const int df = t % 8 - s % 8, dr = t / 8 - s / 8;
+                if (t == s) continue;
+                if (df == 0 || dr == 0) rook[s] |= Bitboard(1) << t;
+                else if (df == dr || df == -dr) bishop[s] |= Bitboard(1) << t;
+            }
+    }
+} EmptyBoardLines;
+
+// The steppers are tested first, and a slider's attack set is looked up only
+// when one of them stands on a line through the square.
 inline int square_attacked(const Position& p, int attacker, Square s) {
     const Bitboard a = p.words[attacker];
-    const Bitboard occupancy = p.words[WHITE] | p.words[BLACK];
-    const Bitboard r = rook_attacks(s, occupancy);
-    const Bitboard b = bishop_attacks(s, occupancy);
-    if (a & p.words[QUEEN] & (r | b)) return 1;
-    if (a & p.words[ROOK] & r) return 1;
-    if (a & p.words[BISHOP] & b) return 1;
     if (a & p.words[KNIGHT] & StepAttackers[STEP_KNIGHT][s]) return 1;
     if (a & p.words[PAWN] & StepAttackers[attacker == WHITE ? STEP_WHITE_CAPTURE : STEP_BLACK_CAPTURE][s]) return 1;
     if (a & p.words[KING] & StepAttackers[STEP_KING][s]) return 1;
-    return 0;
+    const Bitboard occupancy = p.words[WHITE] | p.words[BLACK];
+    const Bitboard rooks = a & (p.words[ROOK] | p.words[QUEEN]) & EmptyBoardLines.rook[s];
+    if (rooks && (rook_attacks(s, occupancy) & rooks)) return 1;
+    const Bitboard bishops = a & (p.words[BISHOP] | p.words[QUEEN]) & EmptyBoardLines.bishop[s];
+    return bishops && (bishop_attacks(s, occupancy) & bishops);
 }
 
 inline int in_check(const Position& p, int side) {

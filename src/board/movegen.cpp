@@ -11,30 +11,29 @@ namespace {
 // enemy pieces still standing (`survivors`, the captured piece removed). This
 // is make_move with update_flag 0, the attack test and unmake_move fused into
 // one pure test: it gives the same answer without touching the position.
+// The steppers are tested first, and a slider's attack set is looked up only
+// when one of them stands on a line through the king's square.
 inline bool attacked_after(const MoveContext& e, Bitboard survivors, Square king_square, Bitboard occupancy) {
-    return (rook_attacks(king_square, occupancy) & e.rooks_queens & survivors) ||
-           (bishop_attacks(king_square, occupancy) & e.bishops_queens & survivors) ||
-           (StepAttackers[STEP_KNIGHT][king_square] & e.knights & survivors) ||
-           (StepAttackers[e.pawn_row][king_square] & e.pawns & survivors) ||
-           (StepAttackers[STEP_KING][king_square] & e.king);
+    if ((StepAttackers[STEP_KNIGHT][king_square] & e.knights & survivors) ||
+        (StepAttackers[e.pawn_row][king_square] & e.pawns & survivors) ||
+        (StepAttackers[STEP_KING][king_square] & e.king))
+        return true;
+    const Bitboard rooks = e.rooks_queens & survivors & EmptyBoardLines.rook[king_square];
+    if (rooks && (rook_attacks(king_square, occupancy) & rooks)) return true;
+    const Bitboard bishops = e.bishops_queens & survivors & EmptyBoardLines.bishop[king_square];
+    return bishops && (bishop_attacks(king_square, occupancy) & bishops);
 }
 
 inline Move scored(Move m, int score) { return with_order_score(m, int16_t(score)); }
 
-// The squares a rook and a bishop reach from each square on an empty board,
-// and the squares strictly between two squares on one line (none otherwise).
+// The squares strictly between two squares on one line (none otherwise).
 constexpr struct LineTable {
-    Bitboard rook[64];
-    Bitboard bishop[64];
     Bitboard between[64][64];
-    constexpr LineTable() : rook(), bishop(), between() {
+    constexpr LineTable() : between() {
         for (int s = 0; s < 64; ++s)
             for (int t = 0; t < 64; ++t) {
                 const int df = t % 8 - s % 8, dr = t / 8 - s / 8;
-                if (t == s) continue;
-                if (df == 0 || dr == 0) rook[s] |= Bitboard(1) << t;
-                else if (df == dr || df == -dr) bishop[s] |= Bitboard(1) << t;
-                else continue;
+                if (t == s || !(df == 0 || dr == 0 || df == dr || df == -dr)) continue;
                 const int step = (dr > 0 ? 8 : dr < 0 ? -8 : 0) + (df > 0 ? 1 : df < 0 ? -1 : 0);
                 for (int x = s + step; x != t; x += step) between[s][t] |= Bitboard(1) << x;
             }
@@ -217,17 +216,17 @@ KORVAN_HOT int generate_stage(const Position& p, const MoveContext& c, Move* lis
     // A slider with no enemy piece on its lines has no capture.
     for (pieces = own & p.words[BISHOP] & origins; pieces;) {
         const Square from = pop_lowest(pieces);
-        if (Stage == STAGE_CAPTURES && !(Lines.bishop[from] & enemy)) continue;
+        if (Stage == STAGE_CAPTURES && !(EmptyBoardLines.bishop[from] & enemy)) continue;
         if (!add_targets(BISHOP, from, bishop_attacks(from, occupancy))) return count;
     }
     for (pieces = own & p.words[ROOK] & origins; pieces;) {
         const Square from = pop_lowest(pieces);
-        if (Stage == STAGE_CAPTURES && !(Lines.rook[from] & enemy)) continue;
+        if (Stage == STAGE_CAPTURES && !(EmptyBoardLines.rook[from] & enemy)) continue;
         if (!add_targets(ROOK, from, rook_attacks(from, occupancy))) return count;
     }
     for (pieces = own & p.words[QUEEN] & origins; pieces;) {
         const Square from = pop_lowest(pieces);
-        if (Stage == STAGE_CAPTURES && !((Lines.rook[from] | Lines.bishop[from]) & enemy)) continue;
+        if (Stage == STAGE_CAPTURES && !((EmptyBoardLines.rook[from] | EmptyBoardLines.bishop[from]) & enemy)) continue;
         if (!add_targets(QUEEN, from, queen_attacks(from, occupancy))) return count;
     }
     for (pieces = Stage == STAGE_ANY ? 0 : own & p.words[KING] & origins; pieces;) {
@@ -332,7 +331,7 @@ KORVAN_HOT void prepare_moves(const Position& p, int side, const Move& previous_
     // when the piece leaves a line on which it alone stood between the king
     // and an enemy slider of that line's kind; a move that answers the check
     // leaves it standing only in that way too.
-    Bitboard snipers = (Lines.rook[k] & c.rooks_queens) | (Lines.bishop[k] & c.bishops_queens);
+    Bitboard snipers = (EmptyBoardLines.rook[k] & c.rooks_queens) | (EmptyBoardLines.bishop[k] & c.bishops_queens);
     Bitboard pinned = 0;
     while (snipers) {
         const Bitboard between = Lines.between[k][pop_lowest(snipers)] & c.occupancy;

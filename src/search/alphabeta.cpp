@@ -152,6 +152,13 @@ KORVAN_HOT bool search_whole_list(Node& n, int checked, Move hash_move) {
     return search_list<Quiescence>(n, list, count);
 }
 
+// The capture search's hash move: from an entry the capture search wrote
+// with an exact or lower bound.
+inline Move quiescence_hash_move(uint64_t key) {
+    const TranspositionEntry* entry = tt_probe(key);
+    return entry && entry->from_quiescence() && entry->bound() <= BOUND_LOWER ? Move(entry->move) : NO_MOVE;
+}
+
 }  // namespace
 
 KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
@@ -178,6 +185,11 @@ KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previo
     ++node_count;
     if (node_count >= search_poll_node && poll_search_limits()) [[unlikely]] return 0;
 
+    // Work the moves' context out first: the table slot (fetched by the
+    // parent) arrives meanwhile.
+    MoveContext context;
+    prepare_moves(p, side, previous_move, checked, context);
+
     Move hash_move = NO_MOVE;
     if (const TranspositionEntry* entry = tt_probe(key)) {
         const uint8_t bound = entry->bound();
@@ -190,8 +202,6 @@ KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previo
     }
 
     Node n{p, side, depth, ply, previous_move, key, p.words[SCORE], alpha, beta};
-    MoveContext context;
-    prepare_moves(p, side, previous_move, checked, context);
     if (!stages_fit(p, context)) {
         if (search_whole_list<false>(n, checked, hash_move)) return n.cut_score;
     } else {
@@ -230,25 +240,20 @@ KORVAN_HOT int quiescence_checked(Position& p, int side, int depth, int ply, Mov
         if (stand > alpha) alpha = stand;
     }
 
-    Move hash_move = NO_MOVE;
-    const TranspositionEntry* entry = tt_probe(key);
-    if (entry && entry->from_quiescence() && entry->bound() <= BOUND_LOWER) hash_move = entry->move;
-
-    Node n{p, side, depth, ply, previous_move, key, p.words[SCORE], alpha, beta};
+    // The captures are the node's whole list (its captures-only list, cut off
+    // at MAX_MOVES in generation order like any list), so no stages here.
+    // They come first: a node without one searches nothing, so it need not
+    // wait for its table slot, and one with captures has its slot arrive
+    // while they are generated. The table move can only be one of them.
     MoveContext context;
     prepare_moves(p, side, previous_move, checked, context);
-    if (!stages_fit(p, context)) {
-        if (search_whole_list<true>(n, checked, hash_move)) return n.cut_score;
-    } else {
-        // Only captures are searched here: a quiet table move is no hash move.
-        const Move first = hash_move == NO_MOVE || move_captured(hash_move) == EMPTY
-                               ? NO_MOVE
-                               : find_legal_move(p, context, hash_move);
-        if (first != NO_MOVE && search_first<true>(n, first)) return n.cut_score;
-        MoveList list;
-        const int count = generate_captures(p, context, list);
-        if (search_list<true>(n, list, count)) return n.cut_score;
-    }
+    MoveList list;
+    const int count = generate_captures(p, context, list);
+    if (count == 0) return stand;
+    Node n{p, side, depth, ply, previous_move, key, p.words[SCORE], alpha, beta};
+    const int first = find_in_list(list, count, quiescence_hash_move(key));
+    if (first >= 0 && search_first<true>(n, list[first])) return n.cut_score;
+    if (search_list<true>(n, list, count)) return n.cut_score;
     if (n.searched == 0) return stand;
     tt_store(key, n.best, n.alpha, n.bound, depth, 1);
     return int16_t(n.alpha);

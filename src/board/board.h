@@ -314,7 +314,7 @@ struct MoveContext {
     Move previous_move;
 };
 
-void prepare_moves(const Position& p, int side, MoveArgument previous_move, int checked, MoveContext& context);
+void prepare_moves(const Position& p, int side, WordArgument previous_move, int checked, MoveContext& context);
 
 // Capture order scores (16 x victim - capturer) are at least 400 unless the
 // victim is a king; quiet moves and castling score placement differences,

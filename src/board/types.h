@@ -90,14 +90,14 @@ constexpr Move move_low(Move m) { return m; }
 #else
 constexpr uint32_t move_low(Move m) { return uint32_t(m); }
 #endif
-// How a function that is not inlined takes a move: i386 passes a 64-bit
-// argument as two 32-bit pushes, which an SSE2 load of the whole word cannot
-// take straight from the store queue, so 32-bit targets pass its address;
-// 64-bit targets pass it in a register.
+// How a hot function that is not inlined takes a 64-bit word (a move, a key):
+// i386 passes such an argument as two 32-bit pushes, which an SSE2 load of the
+// whole word cannot take straight from the store queue, so 32-bit targets pass
+// its address; 64-bit targets pass it in a register.
 #if UINTPTR_MAX > 0xFFFFFFFFu
-using MoveArgument = Move;
+using WordArgument = uint64_t;
 #else
-using MoveArgument = const Move&;
+using WordArgument = const uint64_t&;
 #endif
 
 constexpr Square move_from(Move m) { return Square(move_low(m) & 63); }

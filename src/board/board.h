@@ -144,16 +144,20 @@ constexpr uint64_t rights_after(uint64_t rights, PieceCode piece, int side, Squa
     return rights;
 }
 
-// The key of the position after side plays m, worked out on the board before
-// the move: make_move keeps KEY with it, and the searches use it to fetch a
-// child's table slot before they reach the child.
-[[gnu::always_inline]] inline PositionKey key_after_move(const Position& p, Move m, int side, Move previous_move) {
+// The terms of the key after a move that every move of the position changes
+// alike: the castling rights taken out, the turn, and the en passant term of
+// previous_move. A node works them out once for all its moves.
+[[gnu::always_inline]] inline PositionKey key_shared_by_moves(const Position& p, int side, Move previous_move) {
+    return p.words[KEY] ^ castling_key(p.words[CASTLING]) ^ Random64[RANDOM_TURN] ^
+           en_passant_key(p, side, previous_move);
+}
+
+// key_after_move from the position's key_shared_by_moves.
+[[gnu::always_inline]] inline PositionKey key_after_move_from(PositionKey shared, const Position& p, Move m, int side) {
     const Square from = move_from(m), to = move_to(m);
     const PieceCode piece = move_piece(m), placed = move_placed(m), captured = move_captured(m);
     const int other = other_side(side);
-    const uint64_t rights = p.words[CASTLING];
-    PositionKey key = p.words[KEY] ^ castling_key(rights) ^ Random64[RANDOM_TURN];  // the turn changes hands
-    key ^= en_passant_key(p, side, previous_move);
+    PositionKey key = shared;
     if (is_castling(m)) {
         const Square rook_from = to > from ? from + 3 : from - 4;
         const Square rook_to = to > from ? to - 1 : to + 1;
@@ -161,11 +165,18 @@ constexpr uint64_t rights_after(uint64_t rights, PieceCode piece, int side, Squa
     }
     key ^= random_piece(piece, side, from) ^ random_piece(placed, side, to);
     if (captured != EMPTY) key ^= random_piece(captured, other, move_capture_square(m));
-    key ^= castling_key(rights_after(rights, piece, side, from, captured, move_capture_square(m)));
+    key ^= castling_key(rights_after(p.words[CASTLING], piece, side, from, captured, move_capture_square(m)));
     // The squares beside a double step's target are untouched by the move, so
     // the new en passant term reads the same on the board before it.
     key ^= en_passant_key(p, other, m);
     return key;
+}
+
+// The key of the position after side plays m, worked out on the board before
+// the move: make_move keeps KEY with it, and the searches use it to fetch a
+// child's table slot before they reach the child.
+[[gnu::always_inline]] inline PositionKey key_after_move(const Position& p, Move m, int side, Move previous_move) {
+    return key_after_move_from(key_shared_by_moves(p, side, previous_move), p, m, side);
 }
 
 // Moves side's rook between two squares, with its score when update_flag is

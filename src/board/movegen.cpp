@@ -13,7 +13,7 @@ namespace {
 // one pure test: it gives the same answer without touching the position.
 // The steppers are tested first, and a slider's attack set is looked up only
 // when one of them stands on a line through the king's square.
-inline bool attacked_after(const MoveContext& e, Bitboard survivors, Square king_square, Bitboard occupancy) {
+[[gnu::always_inline]] inline bool attacked_after(const MoveContext& e, Bitboard survivors, Square king_square, Bitboard occupancy) {
     if ((StepAttackers[STEP_KNIGHT][king_square] & e.knights & survivors) ||
         (StepAttackers[e.pawn_row][king_square] & e.pawns & survivors) ||
         (StepAttackers[STEP_KING][king_square] & e.king))

@@ -45,6 +45,7 @@ struct Node {
     Move previous_move;
     PositionKey key;
     uint64_t score_word;  // the position's SCORE word, put back after each move
+    PositionKey shared_key;  // key_shared_by_moves of the position
     int alpha;
     int beta;
     Move best = NO_MOVE;
@@ -92,14 +93,14 @@ KORVAN_HOT bool search_list(Node& n, const Move* list, int count) {
     int next = 0;
     if (next < count && move_identity(list[next]) == n.searched_first) ++next;
     if (next >= count) return false;
-    PositionKey next_key = key_after_move(n.p, list[next], n.side, n.previous_move);
+    PositionKey next_key = key_after_move_from(n.shared_key, n.p, list[next], n.side);
     tt_prefetch(next_key);
     while (next < count) {
         const Move m = list[next];
         const PositionKey child_key = next_key;
         if (++next < count && move_identity(list[next]) == n.searched_first) ++next;
         if (next < count) {
-            next_key = key_after_move(n.p, list[next], n.side, n.previous_move);
+            next_key = key_after_move_from(n.shared_key, n.p, list[next], n.side);
             tt_prefetch(next_key);
         }
         if (search_move<Quiescence>(n, m, child_key)) return true;
@@ -112,7 +113,7 @@ KORVAN_HOT bool search_list(Node& n, const Move* list, int count) {
 template <bool Quiescence>
 KORVAN_HOT bool search_first(Node& n, Move m) {
     n.searched_first = move_identity(m);
-    const PositionKey child_key = key_after_move(n.p, m, n.side, n.previous_move);
+    const PositionKey child_key = key_after_move_from(n.shared_key, n.p, m, n.side);
     tt_prefetch(child_key);
     return search_move<Quiescence>(n, m, child_key);
 }
@@ -131,7 +132,7 @@ KORVAN_HOT bool search_quiets(Node& n, const MoveContext& context) {
     const bool top_first = move_identity(list[top]) != n.searched_first;
     if (top_first) {
         const Move m = list[top];
-        const PositionKey child_key = key_after_move(n.p, m, n.side, n.previous_move);
+        const PositionKey child_key = key_after_move_from(n.shared_key, n.p, m, n.side);
         tt_prefetch(child_key);
         if (search_move<Quiescence>(n, m, child_key)) return true;
     }
@@ -170,8 +171,8 @@ KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previo
     KeyHistory[ply] = key;
     // The line searched so far, then the game, where the filter rules most
     // keys out without a walk.
-    int repeats = 0;
-    int i = ply;
+    int repeats = 1;  // the entry just written
+    int i = ply - 2;
     for (; i > game_history_top; i -= 2)
         if (KeyHistory[i] == key && ++repeats > 1) return DRAW_SCORE;
     if (i >= 0 && game_history_may_hold(key)) {
@@ -201,7 +202,7 @@ KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previo
         if (bound <= BOUND_LOWER) hash_move = entry->move;
     }
 
-    Node n{p, side, depth, ply, previous_move, key, p.words[SCORE], alpha, beta};
+    Node n{p, side, depth, ply, previous_move, key, p.words[SCORE], key_shared_by_moves(p, side, previous_move), alpha, beta};
     if (!stages_fit(p, context)) {
         if (search_whole_list<false>(n, checked, hash_move)) return n.cut_score;
     } else {
@@ -250,7 +251,7 @@ KORVAN_HOT int quiescence_checked(Position& p, int side, int depth, int ply, Mov
     MoveList list;
     const int count = generate_captures(p, context, list);
     if (count == 0) return stand;
-    Node n{p, side, depth, ply, previous_move, key, p.words[SCORE], alpha, beta};
+    Node n{p, side, depth, ply, previous_move, key, p.words[SCORE], key_shared_by_moves(p, side, previous_move), alpha, beta};
     const int first = find_in_list(list, count, quiescence_hash_move(key));
     if (first >= 0 && search_first<true>(n, list[first])) return n.cut_score;
     if (search_list<true>(n, list, count)) return n.cut_score;

@@ -1,4 +1,6 @@
 // Attack tables: bit helpers, step tables, slider masks and magic lookups.
+#include <bit>
+
 #include "test_support.h"
 
 namespace korvan_test {
@@ -9,6 +11,20 @@ TEST(BitHelpers, BitScanFindsTheLowestSquare) {
         EXPECT_EQ(bit_scan(Bitboard(1) << s), s);
         // Higher bits do not disturb it.
         EXPECT_EQ(bit_scan(~Bitboard(0) << s), s);
+    }
+}
+
+TEST(BitHelpers, PopulationCountMatchesTheStandardCount) {
+    // Full halves and bits on either side of the halves' seam, then a spread of
+    // pseudo-random sets (the 32-bit build adds the halves' partial counts).
+    for (const Bitboard b : {Bitboard(0), ~Bitboard(0), Bitboard(0xFFFFFFFFu), ~Bitboard(0xFFFFFFFFu),
+                             Bitboard(0x8000000180000000ULL), Bitboard(0x0F0F0F0FF0F0F0F0ULL)})
+        EXPECT_EQ(population_count(b), std::popcount(b)) << std::hex << b;
+    Bitboard b = 0x9E3779B97F4A7C15ULL;
+    for (int i = 0; i < 1000; ++i) {
+        b ^= b << 13, b ^= b >> 7, b ^= b << 17;
+        ASSERT_EQ(population_count(b), std::popcount(b)) << std::hex << b;
+        ASSERT_EQ(population_count(b & (b >> 1)), std::popcount(b & (b >> 1))) << std::hex << b;
     }
 }
 

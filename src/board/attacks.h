@@ -51,6 +51,11 @@ inline int magic_index(Bitboard masked, uint64_t magic, int shift) { return int(
 inline int folded_magic_index(Bitboard masked, const uint32_t magic[2], int shift) {
     return int((uint32_t(masked) * magic[0] ^ uint32_t(masked >> 32) * magic[1]) >> (shift - 32));
 }
+// The same from the occupancy, its mask and a shift already less 32.
+inline int folded_index(Bitboard occupancy, Bitboard mask, const uint32_t magic[2], int folded_shift) {
+    const Bitboard masked = occupancy & mask;
+    return int((uint32_t(masked) * magic[0] ^ uint32_t(masked >> 32) * magic[1]) >> folded_shift);
+}
 
 constexpr int RookShift[64] = {
     52, 53, 53, 53, 53, 53, 53, 52,  //
@@ -73,6 +78,15 @@ constexpr int BishopShift[64] = {
     59, 59, 59, 59, 59, 59, 59, 59,  //
     58, 59, 59, 59, 59, 59, 59, 58,
 };
+
+// The shifts less 32, for the folded indices.
+constexpr struct FoldedShiftTable {
+    uint8_t rook[64];
+    uint8_t bishop[64];
+    constexpr FoldedShiftTable() : rook(), bishop() {
+        for (int s = 0; s < 64; ++s) rook[s] = uint8_t(RookShift[s] - 32), bishop[s] = uint8_t(BishopShift[s] - 32);
+    }
+} FoldedShifts;
 
 // De Bruijn decoding of the lowest set bit.
 constexpr uint64_t BIT_SCAN_MAGIC = 0x218a392cd3d5dbfULL;
@@ -121,7 +135,7 @@ inline Square pop_lowest(Bitboard& b) {
 
 inline int rook_index(Square s, Bitboard occupancy) {
 #if KORVAN_FOLDED_MAGICS
-    return folded_magic_index(occupancy & RookMask[s], RookMagicFolded[s], RookShift[s]);
+    return folded_index(occupancy, RookMask[s], RookMagicFolded[s], FoldedShifts.rook[s]);
 #else
     return magic_index(occupancy & RookMask[s], RookMagic[s], RookShift[s]);
 #endif
@@ -129,7 +143,7 @@ inline int rook_index(Square s, Bitboard occupancy) {
 
 inline int bishop_index(Square s, Bitboard occupancy) {
 #if KORVAN_FOLDED_MAGICS
-    return folded_magic_index(occupancy & BishopMask[s], BishopMagicFolded[s], BishopShift[s]);
+    return folded_index(occupancy, BishopMask[s], BishopMagicFolded[s], FoldedShifts.bishop[s]);
 #else
     return magic_index(occupancy & BishopMask[s], BishopMagic[s], BishopShift[s]);
 #endif
@@ -141,7 +155,8 @@ inline Bitboard bishop_attacks(Square s, Bitboard occupancy) {
     return BishopAttacks[BishopOffset[s] + bishop_index(s, occupancy)];
 }
 
-inline Bitboard queen_attacks(Square s, Bitboard occupancy) {
+// Always inlined, so that the SSE2 copies of the i386 build carry it too.
+[[gnu::always_inline]] inline Bitboard queen_attacks(Square s, Bitboard occupancy) {
     return rook_attacks(s, occupancy) | bishop_attacks(s, occupancy);
 }
 
@@ -172,7 +187,10 @@ inline int population_count(Bitboard b) {
     high = high - ((high >> 1) & 0x55555555u);
     low = (low & 0x33333333u) + ((low >> 2) & 0x33333333u);
     high = (high & 0x33333333u) + ((high >> 2) & 0x33333333u);
-    const uint32_t sum = ((low + (low >> 4)) & 0x0f0f0f0fu) + ((high + (high >> 4)) & 0x0f0f0f0fu);
+    // Each 4-bit field now counts at most 4 bits of its half: the two halves'
+    // counts add up without a carry between fields.
+    uint32_t sum = low + high;
+    sum = (sum & 0x0f0f0f0fu) + ((sum >> 4) & 0x0f0f0f0fu);
     return int((sum * 0x01010101u) >> 24);
 #else
     b = b - ((b >> 1) & 0x5555555555555555ULL);

@@ -99,6 +99,29 @@ inline bool is_castling(Move m) {
 inline void add_score(Position& p, int16_t value) { p.words[SCORE] += uint64_t(int64_t(value)); }
 inline void sub_score(Position& p, int16_t value) { p.words[SCORE] -= uint64_t(int64_t(value)); }
 
+// The score terms of one make or unmake. A 64-bit target adds each term to
+// the word as it comes; a 32-bit one, where each such add takes a register
+// pair, sums the terms in one register and adds the sum at the end: the word
+// ends the same either way, since the sum of a few 16-bit values never leaves
+// the range of an int. Each term is read on the board as it stands when it
+// comes.
+struct ScoreUpdate {
+    Position& p;
+    int sum = 0;
+    static constexpr bool ONE_STEP = UINTPTR_MAX <= 0xFFFFFFFFu;
+    [[gnu::always_inline]] void add(int16_t value) {
+        if constexpr (ONE_STEP) sum += value;
+        else add_score(p, value);
+    }
+    [[gnu::always_inline]] void sub(int16_t value) {
+        if constexpr (ONE_STEP) sum -= value;
+        else sub_score(p, value);
+    }
+    [[gnu::always_inline]] void finish() {
+        if constexpr (ONE_STEP) p.words[SCORE] += uint64_t(int64_t(sum));
+    }
+};
+
 // The castling right that belongs to a corner square (a1, h1, a8, h8), else 0.
 constexpr uint64_t corner_right(Square s) {
     return s == 0 ? CASTLE_WQ : s == 7 ? CASTLE_WK : s == 56 ? CASTLE_BQ : s == 63 ? CASTLE_BK : 0;
@@ -158,13 +181,14 @@ constexpr uint64_t rights_after(uint64_t rights, PieceCode piece, int side, Squa
 
 // Moves side's rook between two squares, with its score when update_flag is
 // set: the rook's half of castling, forward in make and backward in unmake.
-[[gnu::always_inline]] inline void shift_rook(Position& p, int side, Square from, Square to, int update_flag) {
-    if (update_flag) sub_score(p, piece_value(p, side, ROOK, from));
+[[gnu::always_inline]] inline void shift_rook(Position& p, int side, Square from, Square to, int update_flag,
+                                              ScoreUpdate& score) {
+    if (update_flag) score.sub(piece_value(p, side, ROOK, from));
     p.words[side] = (p.words[side] & ClearMask[from]) | SetMask[to];
     p.words[ROOK] = (p.words[ROOK] & ClearMask[from]) | SetMask[to];
     p.squares[from] = EMPTY;
     p.squares[to] = ROOK;
-    if (update_flag) add_score(p, piece_value(p, side, ROOK, to));
+    if (update_flag) score.add(piece_value(p, side, ROOK, to));
 }
 
 // make_move's body; new_key (the key after the move) is stored when update_flag is 1.
@@ -173,14 +197,15 @@ constexpr uint64_t rights_after(uint64_t rights, PieceCode piece, int side, Squa
     const PieceCode piece = move_piece(m), placed = move_placed(m), captured = move_captured(m);
     const int other = other_side(side);
 
+    ScoreUpdate score{p};
     if (update_flag) {
         p.words[KEY] = new_key;
-        sub_score(p, piece_value(p, side, piece, from));
+        score.sub(piece_value(p, side, piece, from));
     }
     if (is_castling(m)) {
         const Square rook_from = to > from ? from + 3 : from - 4;
         const Square rook_to = to > from ? to - 1 : to + 1;
-        shift_rook(p, side, rook_from, rook_to, update_flag);
+        shift_rook(p, side, rook_from, rook_to, update_flag, score);
     }
     if (captured != EMPTY) {
         p.words[other] &= ClearMask[capture_square];
@@ -196,8 +221,9 @@ constexpr uint64_t rights_after(uint64_t rights, PieceCode piece, int side, Squa
     p.words[CASTLING] = rights_after(p.words[CASTLING], piece, side, from, captured, capture_square);
 
     if (update_flag) {
-        add_score(p, piece_value(p, side, placed, to));
-        if (captured != EMPTY) sub_score(p, piece_value(p, other, captured, capture_square));
+        score.add(piece_value(p, side, placed, to));
+        if (captured != EMPTY) score.sub(piece_value(p, other, captured, capture_square));
+        score.finish();
     }
     p.words[EMPTY] = 0;
 }
@@ -220,11 +246,12 @@ constexpr uint64_t rights_after(uint64_t rights, PieceCode piece, int side, Squa
     const PieceCode piece = move_piece(m), placed = move_placed(m), captured = move_captured(m);
     const int other = other_side(side);
 
-    if (update_flag) sub_score(p, piece_value(p, side, placed, to));
+    ScoreUpdate score{p};
+    if (update_flag) score.sub(piece_value(p, side, placed, to));
     if (is_castling(m)) {
         const Square rook_from = to > from ? from + 3 : from - 4;
         const Square rook_to = to > from ? to - 1 : to + 1;
-        shift_rook(p, side, rook_to, rook_from, update_flag);
+        shift_rook(p, side, rook_to, rook_from, update_flag, score);
     }
     p.words[side] &= ClearMask[to];
     p.words[placed] &= ClearMask[to];
@@ -239,8 +266,9 @@ constexpr uint64_t rights_after(uint64_t rights, PieceCode piece, int side, Squa
     p.squares[from] = uint64_t(piece);
     p.words[CASTLING] = move_castling(m);
     if (update_flag) {
-        if (captured != EMPTY) add_score(p, piece_value(p, other, captured, capture_square));
-        add_score(p, piece_value(p, side, piece, from));
+        if (captured != EMPTY) score.add(piece_value(p, other, captured, capture_square));
+        score.add(piece_value(p, side, piece, from));
+        score.finish();
         p.words[KEY] = saved_key;
     }
     p.words[EMPTY] = 0;
@@ -297,7 +325,7 @@ struct MoveContext {
     Move previous_move;
 };
 
-void prepare_moves(const Position& p, int side, Move previous_move, int checked, MoveContext& context);
+void prepare_moves(const Position& p, int side, WordArgument previous_move, int checked, MoveContext& context);
 
 // Capture order scores (16 x victim - capturer) are at least 400 unless the
 // victim is a king; quiet moves and castling score placement differences,

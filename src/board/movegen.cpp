@@ -291,7 +291,7 @@ KORVAN_HOT int generate_stage(const Position& p, const MoveContext& c, Move* lis
 
 }  // namespace
 
-KORVAN_HOT void prepare_moves(const Position& p, int side, Move previous_move, int checked, MoveContext& c) {
+KORVAN_HOT void prepare_moves(const Position& p, int side, WordArgument previous_move, int checked, MoveContext& c) {
     const int other = other_side(side);
     const Bitboard a = p.words[other];
     c.own = p.words[side];

@@ -83,12 +83,29 @@ constexpr Move build_scored_move(Square from, Square to, Square capture_square, 
     return (Move(high) << 32) | low;
 }
 
-constexpr Square move_from(Move m) { return Square(m & 63); }
-constexpr Square move_to(Move m) { return Square((m >> 6) & 63); }
-constexpr Square move_capture_square(Move m) { return Square((m >> 12) & 63); }
-constexpr PieceCode move_piece(Move m) { return PieceCode((m >> 18) & 15); }
-constexpr PieceCode move_placed(Move m) { return PieceCode((m >> 22) & 15); }
-constexpr PieceCode move_captured(Move m) { return PieceCode((m >> 26) & 15); }
+// Bits 0-29 are read from the low 32-bit half alone, so that 32-bit targets
+// shift one register instead of a pair; 64-bit targets read the whole word.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+constexpr Move move_low(Move m) { return m; }
+#else
+constexpr uint32_t move_low(Move m) { return uint32_t(m); }
+#endif
+// How a hot function that is not inlined takes a 64-bit word (a move, a key):
+// i386 passes such an argument as two 32-bit pushes, which an SSE2 load of the
+// whole word cannot take straight from the store queue, so 32-bit targets pass
+// its address; 64-bit targets pass it in a register.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+using WordArgument = uint64_t;
+#else
+using WordArgument = const uint64_t&;
+#endif
+
+constexpr Square move_from(Move m) { return Square(move_low(m) & 63); }
+constexpr Square move_to(Move m) { return Square((move_low(m) >> 6) & 63); }
+constexpr Square move_capture_square(Move m) { return Square((move_low(m) >> 12) & 63); }
+constexpr PieceCode move_piece(Move m) { return PieceCode((move_low(m) >> 18) & 15); }
+constexpr PieceCode move_placed(Move m) { return PieceCode((move_low(m) >> 22) & 15); }
+constexpr PieceCode move_captured(Move m) { return PieceCode((move_low(m) >> 26) & 15); }
 constexpr uint64_t move_castling(Move m) { return (m >> 30) & 15; }
 constexpr int16_t move_order_score(Move m) { return int16_t(uint16_t(m >> 34)); }
 constexpr Move move_identity(Move m) { return m & MOVE_IDENTITY_MASK; }

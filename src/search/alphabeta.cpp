@@ -57,7 +57,7 @@ struct Node {
 
 // Searches one move of the node; true on a cut-off (stored in the table).
 template <bool Quiescence>
-KORVAN_HOT inline bool search_move(Node& n, Move m, PositionKey child_key) {
+KORVAN_HOT inline bool search_move(Node& n, WordArgument m, WordArgument child_key) {
     make_move_keyed(n.p, m, n.side, child_key);
     const int other = other_side(n.side);
     const int16_t score =

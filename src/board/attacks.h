@@ -48,13 +48,13 @@ extern const uint32_t BishopMagicFolded[64][2];
 // Index of a masked occupancy within its square's block, for a shift of
 // 64 minus the block's number of bits.
 inline int magic_index(Bitboard masked, uint64_t magic, int shift) { return int((masked * magic) >> shift); }
-inline int folded_magic_index(Bitboard masked, const uint32_t magic[2], int shift) {
-    return int((uint32_t(masked) * magic[0] ^ uint32_t(masked >> 32) * magic[1]) >> (shift - 32));
-}
-// The same from the occupancy, its mask and a shift already less 32.
+// The folded index from the occupancy, its mask and a shift already less 32.
 inline int folded_index(Bitboard occupancy, Bitboard mask, const uint32_t magic[2], int folded_shift) {
     const Bitboard masked = occupancy & mask;
     return int((uint32_t(masked) * magic[0] ^ uint32_t(masked >> 32) * magic[1]) >> folded_shift);
+}
+inline int folded_magic_index(Bitboard masked, const uint32_t magic[2], int shift) {
+    return folded_index(masked, ~Bitboard(0), magic, shift - 32);
 }
 
 constexpr int RookShift[64] = {

@@ -63,10 +63,11 @@ extern unsigned tt_generation;
 // memory that the system hands out lazily.
 void allocate_transposition_table();
 
-// Writes zeros over the whole table: it empties it, and the system maps all of
-// its memory now instead of page by page (huge pages may wait for the kernel to
-// compact memory) during the first searches. A front end that keeps a hard
-// clock calls it after each allocation, outside any search.
+// Writes zeros over a newly allocated table, so that the system maps all of
+// its memory now instead of page by page (huge pages may wait for the kernel
+// to compact memory) during the first searches; a table whose memory has been
+// written already is left as it is. A front end that keeps a hard clock calls
+// it after each allocation, outside any search.
 void map_transposition_table();
 
 inline TranspositionEntry& tt_slot(uint64_t key) { return tt_table[key >> tt_shift]; }

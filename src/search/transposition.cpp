@@ -20,6 +20,14 @@ namespace {
 
 constexpr size_t HUGE_PAGE = size_t(2) << 20;
 void* tt_block = nullptr;  // the allocation tt_table lies in
+bool tt_mapped = false;    // every page of the block written since it was allocated
+
+// Zeros over every entry, all of generation 0 then: the table is empty.
+void zero_entries() {
+    std::memset(static_cast<void*>(tt_table), 0, sizeof(TranspositionEntry) * tt_entries);
+    tt_generation = 1;
+    tt_mapped = true;
+}
 
 // Zeroed memory for the entries. A large table starts on a 2 MB boundary and
 // asks Linux for huge pages: the probes land all over it, and one TLB entry
@@ -50,7 +58,7 @@ void allocate_transposition_table() {
     while ((uint64_t(2) << bits) <= fitting) ++bits;
     if (tt_table && tt_entries == uint32_t(1) << bits) {
         // Same size: a new generation empties it without touching its memory.
-        if (++tt_generation > TT_LAST_GENERATION) map_transposition_table();
+        if (++tt_generation > TT_LAST_GENERATION) zero_entries();
         return;
     }
     std::free(tt_block);
@@ -64,11 +72,11 @@ void allocate_transposition_table() {
     tt_entries = uint32_t(1) << bits;
     tt_shift = 64 - bits;
     tt_generation = 1;
+    tt_mapped = false;
 }
 
 void map_transposition_table() {
-    std::memset(static_cast<void*>(tt_table), 0, sizeof(TranspositionEntry) * tt_entries);
-    tt_generation = 1;  // zeroed entries are of generation 0
+    if (!tt_mapped) zero_entries();
 }
 
 }  // namespace korvan

@@ -142,15 +142,14 @@ KORVAN_HOT bool search_quiets(Node& n, const MoveContext& context) {
 
 // The whole sorted list at once, for the boards the stages do not cover (a
 // king capture, more moves than a list holds); true on a cut-off.
-template <bool Quiescence>
 KORVAN_HOT bool search_whole_list(Node& n, int checked, Move hash_move) {
     MoveList list;
-    const int count = generate_moves_in_check(n.p, list, n.side, n.previous_move, Quiescence, checked);
+    const int count = generate_moves_in_check(n.p, list, n.side, n.previous_move, 0, checked);
     if (n.searched == 0) {
         const int first = find_in_list(list, count, hash_move);
-        if (first >= 0 && search_first<Quiescence>(n, list[first])) return true;
+        if (first >= 0 && search_first<false>(n, list[first])) return true;
     }
-    return search_list<Quiescence>(n, list, count);
+    return search_list<false>(n, list, count);
 }
 
 // The capture search's hash move: from an entry the capture search wrote
@@ -204,14 +203,14 @@ KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previo
 
     Node n{p, side, depth, ply, previous_move, key, p.words[SCORE], key_shared_by_moves(p, side, previous_move), alpha, beta};
     if (!stages_fit(p, context)) {
-        if (search_whole_list<false>(n, checked, hash_move)) return n.cut_score;
+        if (search_whole_list(n, checked, hash_move)) return n.cut_score;
     } else {
         const Move first = hash_move == NO_MOVE ? NO_MOVE : find_legal_move(p, context, hash_move);
         if (first != NO_MOVE && search_first<false>(n, first)) return n.cut_score;
         MoveList list;
         const int count = generate_captures(p, context, list);
         if (count > 0 && move_order_score(list[count - 1]) <= QUIET_SCORE_LIMIT) {
-            if (search_whole_list<false>(n, checked, hash_move)) return n.cut_score;  // a king capture
+            if (search_whole_list(n, checked, hash_move)) return n.cut_score;  // a king capture
         } else {
             if (search_list<false>(n, list, count)) return n.cut_score;
             if (search_quiets<false>(n, context)) return n.cut_score;

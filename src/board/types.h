@@ -117,6 +117,10 @@ constexpr Move with_order_score(Move m, int16_t score) {
 constexpr Move with_castling(Move m, uint64_t castling) {
     return (m & ~(Move(15) << 30)) | (Move(castling & 15) << 30);
 }
+// The same move with another piece placed on its target (a promotion's choice).
+constexpr Move with_placed(Move m, PieceCode placed) {
+    return (m & ~(Move(15) << 22)) | (Move(placed & 15) << 22);
+}
 
 // A pawn move of two ranks: the only source of en passant.
 constexpr bool is_double_pawn_push(Move m) {

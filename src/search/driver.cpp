@@ -64,7 +64,8 @@ Move search_with_limits(Position& p, int side, Move previous_move, const SearchL
     MoveList list;
     const int count = generate_moves(p, list, side, previous_move, 0);
 
-    if (limits.use_book && root_ply <= BOOK_PLY_LIMIT) {
+    const int game_age = limits.book_ply >= 0 ? limits.book_ply : root_ply;
+    if (limits.use_book && game_age <= BOOK_PLY_LIMIT) {
         const Move book_move = limits.reporter ? lookup_book(p, p.squares, side, previous_move)
                                                : probe_book(p, p.squares, side, previous_move);
         for (int i = 0; i < count && book_move != NO_MOVE; ++i)

@@ -175,6 +175,9 @@ struct SearchReporter {
 struct SearchLimits {
     int depth_limit = 96;
     bool use_book = true;
+    // The game's age in half-moves, which decides whether the book is asked;
+    // -1: the root's ply in the key history.
+    int book_ply = -1;
     // Unguarded: the soft deadline is on the wall clock (read_clock_ms) and is
     // the only limit. Guarded: both deadlines are on read_steady_ms, and the
     // hard deadline, the node limit and search_stop_request end a search
@@ -214,6 +217,11 @@ struct ClockBudget {
 // inc_ms per move and moves_to_go moves until the next time control (0 for
 // none). The hard limit keeps a margin of the clock for the front end.
 ClockBudget plan_clock_budget(int64_t time_ms, int64_t inc_ms, int moves_to_go);
+
+// The clock a budget is planned from when overhead_ms of every move goes to
+// the front end's and the pipe's latency: the clock less the overhead, but
+// never less than an eighth of it.
+int64_t usable_clock_ms(int64_t time_ms, int64_t overhead_ms);
 
 // ---- Principal variation ------------------------------------------------------------
 

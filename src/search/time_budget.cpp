@@ -12,12 +12,19 @@ constexpr int64_t SUDDEN_DEATH_HORIZON = 40;
 // An iteration takes several times as long as the one before it, so the hard
 // limit lies a few soft limits out.
 constexpr int64_t HARD_PER_SOFT = 4;
+// However large the overhead, this part of the clock stays usable, so the
+// last seconds of a clock still get a search.
+constexpr int64_t USABLE_FLOOR_DIVISOR = 8;
 
 }  // namespace
 
 int64_t clock_margin_ms(int64_t time_ms) {
     if (time_ms <= 0) return 0;
     return std::min(MAX_CLOCK_MARGIN_MS, std::max(time_ms / 10, std::min(MIN_CLOCK_MARGIN_MS, time_ms / 2)));
+}
+
+int64_t usable_clock_ms(int64_t time_ms, int64_t overhead_ms) {
+    return std::max(time_ms - std::max<int64_t>(overhead_ms, 0), time_ms / USABLE_FLOOR_DIVISOR);
 }
 
 ClockBudget plan_clock_budget(int64_t time_ms, int64_t inc_ms, int moves_to_go) {

@@ -5,16 +5,48 @@
 #include <string>
 #include <vector>
 
+#include "search/search.h"
+
 namespace korvan {
 
 // Whether "go" asks the book first ("OwnBook").
 extern bool own_book;
+
+// Every UCI search starts at this entry of the key history, with the game's
+// repeatable positions (those since its last capture or pawn move, at most
+// this many) below it. A fixed root keeps the mate scores that the table
+// carries from one search to the next counted from below every root.
+constexpr int UCI_ROOT_PLY = 128;
+// Half-moves of the game since its start position or FEN, for the book.
+extern int uci_game_plies;
 
 std::vector<std::string> words_of(const std::string& line);
 std::string lower(std::string s);
 // A whole decimal number (with an optional sign) within 64 bits.
 bool read_number(const std::string& text, int64_t& value);
 void info_string(const std::string& text);
+
+// Milliseconds taken off every time budget for the front end's and the
+// pipe's latency ("Move Overhead").
+constexpr int64_t DEFAULT_MOVE_OVERHEAD_MS = 30;
+constexpr int64_t MAX_MOVE_OVERHEAD_MS = 5000;
+extern int64_t move_overhead_ms;
+
+// What a "go" line asks for. A clock not given is unlimited; one given as
+// negative (a front end whose clock has run out) is empty.
+struct GoRequest {
+    static constexpr int64_t NOT_GIVEN = INT64_MIN;
+    int64_t time[2] = {NOT_GIVEN, NOT_GIVEN};
+    int64_t inc[2] = {0, 0};
+    int64_t moves_to_go = 0;
+    int64_t depth = 96;
+    int64_t nodes = -1;
+    int64_t movetime = -1;
+    bool infinite = false;  // "infinite" or "ponder": no clock, bestmove only after "stop"
+};
+GoRequest parse_go(const std::vector<std::string>& words);
+// The search limits of a request for side, whose line arrived at arrival_ms.
+SearchLimits limits_of(const GoRequest& go, int side, int64_t arrival_ms, int64_t overhead_ms);
 
 // Each takes the command line's words.
 void command_uci();

@@ -18,26 +18,24 @@ namespace korvan {
 
 namespace {
 
-constexpr int DEFAULT_DEPTH_LIMIT = 96;
-// Kept back from a fixed "movetime" for the front end's own latency.
-constexpr int64_t MOVETIME_MARGIN_MS = 20;
-
 // ---- Output of a search ---------------------------------------------------------
 
 int64_t search_start_ms = 0;
 
 // "cp S" or "mate M" (moves, negative when the side to move is mated): mate
 // scores count plies from the start of the key history, so the root's own ply
-// is taken off.
+// is taken off. A mate the table carried over from an earlier search counts
+// from that search's root; its distance may be stale, but never less than one
+// move, and its sign is the position's own.
 void append_score(std::string& out, int score) {
     char text[32];
     const int mate_bound = MATE_SCORE - KEY_HISTORY_SIZE;
     if (score > mate_bound) {
         const int plies = MATE_SCORE - score - game.game_ply;
-        std::snprintf(text, sizeof text, "mate %d", (plies + 1) / 2);
+        std::snprintf(text, sizeof text, "mate %d", std::max((plies + 1) / 2, 1));
     } else if (score < -mate_bound) {
         const int plies = score + MATE_SCORE - game.game_ply;
-        std::snprintf(text, sizeof text, "mate %d", -(plies / 2));
+        std::snprintf(text, sizeof text, "mate %d", -std::max(plies / 2, 1));
     } else {
         std::snprintf(text, sizeof text, "cp %d", score);
     }
@@ -74,24 +72,23 @@ const SearchReporter UCI_REPORTER{report_book_move, report_iteration};
 
 }  // namespace
 
-void command_go(const std::vector<std::string>& words, int64_t arrival_ms) {
-    // A clock not given is unlimited; one given as negative (a front end whose
-    // clock has run out) is empty.
-    constexpr int64_t NOT_GIVEN = INT64_MIN;
-    int64_t time[2] = {NOT_GIVEN, NOT_GIVEN}, inc[2] = {0, 0}, moves_to_go = 0, depth = DEFAULT_DEPTH_LIMIT, nodes = -1,
-            movetime = -1;
-    bool infinite = false;
+GoRequest parse_go(const std::vector<std::string>& words) {
+    GoRequest go;
+    bool in_searchmoves = false;
     for (size_t i = 1; i < words.size(); ++i) {
         const std::string& w = words[i];
-        int64_t* field = w == "wtime"       ? &time[WHITE]
-                         : w == "btime"     ? &time[BLACK]
-                         : w == "winc"      ? &inc[WHITE]
-                         : w == "binc"      ? &inc[BLACK]
-                         : w == "movestogo" ? &moves_to_go
-                         : w == "depth"     ? &depth
-                         : w == "nodes"     ? &nodes
-                         : w == "movetime"  ? &movetime
+        int64_t* field = w == "wtime"       ? &go.time[WHITE]
+                         : w == "btime"     ? &go.time[BLACK]
+                         : w == "winc"      ? &go.inc[WHITE]
+                         : w == "binc"      ? &go.inc[BLACK]
+                         : w == "movestogo" ? &go.moves_to_go
+                         : w == "depth"     ? &go.depth
+                         : w == "nodes"     ? &go.nodes
+                         : w == "movetime"  ? &go.movetime
                                             : nullptr;
+        const bool keyword = field || w == "infinite" || w == "ponder" || w == "searchmoves" || w == "mate";
+        if (in_searchmoves && !keyword) continue;  // the list runs to the next keyword
+        in_searchmoves = false;
         if (field) {
             int64_t v;
             if (i + 1 < words.size() && read_number(words[i + 1], v)) {
@@ -102,40 +99,58 @@ void command_go(const std::vector<std::string>& words, int64_t arrival_ms) {
             } else {
                 info_string("go: " + w + " needs a number; ignored");
             }
-            if (*field < 0 && (field == &nodes || field == &movetime || field == &moves_to_go)) {
+            if (*field < 0 && (field == &go.nodes || field == &go.movetime || field == &go.moves_to_go)) {
                 info_string("go: " + w + " must not be negative; ignored");
-                *field = field == &moves_to_go ? 0 : -1;
+                *field = field == &go.moves_to_go ? 0 : -1;
             }
         } else if (w == "infinite" || w == "ponder") {
-            infinite = true;
+            go.infinite = true;
         } else if (w == "searchmoves") {
             info_string("go: searchmoves is not supported; all moves are searched");
-            break;  // the rest of the line is its move list
+            in_searchmoves = true;
+        } else if (w == "mate") {
+            info_string("go: mate is not supported; searching without it");
+            int64_t unused;
+            if (i + 1 < words.size() && read_number(words[i + 1], unused)) ++i;
         } else {
             info_string("go: unknown word " + w + " ignored");
         }
     }
+    return go;
+}
 
+SearchLimits limits_of(const GoRequest& go, int side, int64_t arrival_ms, int64_t overhead_ms) {
     SearchLimits limits;
-    limits.depth_limit = int(std::clamp<int64_t>(depth, INT32_MIN, INT32_MAX));
+    limits.depth_limit = int(std::clamp<int64_t>(go.depth, INT32_MIN, INT32_MAX));
     limits.use_book = own_book;
+    limits.book_ply = uci_game_plies;
     limits.guarded = true;
     limits.reporter = &UCI_REPORTER;
-    if (nodes >= 0) limits.node_limit = (unsigned long)std::min<int64_t>(nodes, int64_t(~0UL >> 1));
-    const int us = game.side_to_move;
-    if (!infinite && movetime >= 0) {
-        const int64_t budget = std::max<int64_t>(movetime - std::min(MOVETIME_MARGIN_MS, movetime / 10), 1);
+    if (go.nodes >= 0) limits.node_limit = (unsigned long)std::min<int64_t>(go.nodes, int64_t(~0UL >> 1));
+    if (go.infinite) return limits;
+    if (go.movetime >= 0) {
+        // A fixed time less what the front end and the pipe take, never less
+        // than half of it.
+        const int64_t budget = std::max<int64_t>(go.movetime - std::min(overhead_ms, go.movetime / 2), 1);
         limits.soft_deadline_ms = limits.hard_deadline_ms = arrival_ms + budget;
-    } else if (!infinite && time[us] != NOT_GIVEN) {
-        const ClockBudget b = plan_clock_budget(time[us], inc[us], int(std::min<int64_t>(moves_to_go, 1000)));
+    } else if (go.time[side] != GoRequest::NOT_GIVEN) {
+        const ClockBudget b = plan_clock_budget(usable_clock_ms(go.time[side], overhead_ms), go.inc[side],
+                                                int(std::min<int64_t>(go.moves_to_go, 1000)));
         limits.soft_deadline_ms = arrival_ms + b.soft_ms;
         limits.hard_deadline_ms = arrival_ms + b.hard_ms;
     }
+    return limits;
+}
+
+void command_go(const std::vector<std::string>& words, int64_t arrival_ms) {
+    const GoRequest go = parse_go(words);
+    const int us = game.side_to_move;
+    const SearchLimits limits = limits_of(go, us, arrival_ms, move_overhead_ms);
 
     search_start_ms = arrival_ms;
     begin_search();
     const Move best = search_with_limits(game.game_position, us, game.last_move, limits);
-    if (infinite) wait_for_stop();
+    if (go.infinite) wait_for_stop();
     end_search();
 
     if (best == NO_MOVE) {

@@ -1,6 +1,9 @@
 // UCI "position": the game from the start position or a FEN, then the given
-// moves, each checked for legality, with the key history filled as the game
-// goes so that the search sees repetitions along them.
+// moves, each checked for legality. The key history holds the positions the
+// game may still repeat, below a root entry that stays the same from search
+// to search.
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -62,15 +65,37 @@ Move double_step_before(const Position& p, int side, const std::string& field) {
     return build_move(from, to, to, PAWN, PAWN, EMPTY, p.words[CASTLING]);
 }
 
-// The legal move whose UCI text is text, or NO_MOVE.
-Move find_legal_move(const std::string& text) {
+// The promotion a move text asks for ('q', 'r', 'b', 'n', or 0 for none):
+// "e7e8q", "e7e8N" and "e7e8=r" alike. Other text after the squares is no move.
+bool read_promotion(const std::string& text, char& promotion) {
+    promotion = 0;
+    if (text.size() == 4) return true;
+    const size_t at = text.size() == 6 && text[4] == '=' ? 5 : 4;
+    if (text.size() != at + 1) return false;
+    const char c = char(std::tolower(static_cast<unsigned char>(text[at])));
+    if (c != 'q' && c != 'r' && c != 'b' && c != 'n') return false;
+    promotion = c;
+    return true;
+}
+
+PieceCode promotion_piece(char letter) {
+    return letter == 'n' ? KNIGHT : letter == 'b' ? BISHOP : letter == 'r' ? ROOK : QUEEN;
+}
+
+// The legal move whose UCI text is text, or NO_MOVE. The generator promotes
+// to a queen only; a front end's promotion to another piece is that move with
+// the other piece placed.
+Move legal_move_named(const std::string& text) {
+    char promotion = 0;
+    if (text.size() < 4 || !read_promotion(text, promotion)) return NO_MOVE;
+    const std::string squares = lower(text.substr(0, 4));
     MoveList list;
     const int count = generate_moves(game.game_position, list, game.side_to_move, game.last_move, 0);
-    const std::string wanted = lower(text);
     for (int i = 0; i < count; ++i) {
         char name[6];
         move_to_text(list[i], name);
-        if (wanted == name) return list[i];
+        if (squares.compare(0, 4, name, 4) != 0 || name[4] != (promotion ? 'q' : '\0')) continue;
+        return promotion ? with_placed(list[i], promotion_piece(promotion)) : list[i];
     }
     return NO_MOVE;
 }
@@ -104,26 +129,24 @@ Move castling_by_the_rules(const std::string& text) {
     return NO_MOVE;
 }
 
-}  // namespace
+// A FEN's placement holds only piece letters, digits and rank separators, and
+// its side to move is w or b; the xboard setup skips or keeps what it cannot
+// read, a UCI position is refused instead.
+bool fen_letters_known(const std::vector<std::string>& fields) {
+    if (fields.size() > 1 && fields[1].find_first_not_of("pnbrqkPNBRQK12345678/") != std::string::npos) return false;
+    if (fields.size() > 2 && fields[2] != "w" && fields[2] != "b" && fields[2] != "W" && fields[2] != "B") return false;
+    return true;
+}
 
-void command_position(const std::vector<std::string>& words) {
-    size_t i = 1;
-    std::string setup;
-    if (i < words.size() && words[i] == "startpos") {
-        setup = START_POSITION_COMMAND;
-        ++i;
-    } else if (i < words.size() && words[i] == "fen") {
-        setup = "setboard";
-        for (++i; i < words.size() && words[i] != "moves"; ++i) setup += " " + words[i];
-    } else {
-        info_string("position needs startpos or fen; position unchanged");
-        return;
-    }
+// Sets the game to the setup line's position, with its castling rights
+// trimmed to those its kings and rooks back and its en passant target as the
+// previous move; false, leaving the game, for a position that is refused.
+bool set_up_game(std::string setup) {
     Position p;
     int side = WHITE;
-    if (!parse_setboard(setup.c_str(), p, side) || !playable(p, side)) {
+    if (!fen_letters_known(words_of(setup)) || !parse_setboard(setup.c_str(), p, side) || !playable(p, side)) {
         info_string("invalid fen:" + setup.substr(8) + "; position unchanged");
-        return;
+        return false;
     }
     // A castling right without its king and rook at home would move a rook
     // that is not there: such rights are dropped.
@@ -138,20 +161,65 @@ void command_position(const std::vector<std::string>& words) {
     game.game_ply = 0;
     const std::vector<std::string> fen = words_of(setup);
     game.last_move = fen.size() > 4 ? double_step_before(p, side, fen[4]) : NO_MOVE;
-    if (i < words.size() && words[i] != "moves") {
-        info_string("position: unexpected " + words[i] + "; moves must follow the word moves");
-        return;
-    }
-    for (++i; i < words.size(); ++i) {
-        Move m = find_legal_move(words[i]);
+    return true;
+}
+
+// Plays the moves of words from index first on, up to the first one that is
+// not legal. tail collects the keys of the positions since the last capture
+// or pawn move, the only ones the game can still repeat. Returns the number
+// of moves played.
+int play_moves(const std::vector<std::string>& words, size_t first, std::vector<PositionKey>& tail) {
+    int played = 0;
+    for (size_t i = first; i < words.size(); ++i) {
+        Move m = legal_move_named(words[i]);
         if (m == NO_MOVE) m = castling_by_the_rules(words[i]);
         if (m == NO_MOVE) {
             info_string("illegal move " + words[i] + " in position; the moves from there on are ignored");
-            return;
+            break;
         }
-        store_current_key();
+        tail.push_back(compute_key(game.game_position, game.side_to_move, game.last_move));
         play_in_game(m);
+        ++played;
+        if (move_piece(m) == PAWN || move_captured(m) != EMPTY) tail.clear();
     }
+    return played;
+}
+
+// Puts the game's repeatable positions just below the root's fixed entry,
+// the latest last; the entries below them hold no position.
+void place_history(const std::vector<PositionKey>& tail) {
+    const size_t kept = std::min<size_t>(tail.size(), UCI_ROOT_PLY);
+    const int first = UCI_ROOT_PLY - int(kept);
+    std::fill(KeyHistory, KeyHistory + first, PositionKey(0));
+    std::copy(tail.end() - std::ptrdiff_t(kept), tail.end(), KeyHistory + first);
+    game.game_ply = UCI_ROOT_PLY;
+}
+
+}  // namespace
+
+int uci_game_plies = 0;
+
+void command_position(const std::vector<std::string>& words) {
+    size_t i = 1;
+    std::string setup;
+    if (i < words.size() && words[i] == "startpos") {
+        setup = START_POSITION_COMMAND;
+        ++i;
+    } else if (i < words.size() && words[i] == "fen") {
+        setup = "setboard";
+        for (++i; i < words.size() && words[i] != "moves"; ++i) setup += " " + words[i];
+    } else {
+        info_string("position needs startpos or fen; position unchanged");
+        return;
+    }
+    if (!set_up_game(setup)) return;
+    std::vector<PositionKey> tail;
+    uci_game_plies = 0;
+    if (i < words.size() && words[i] != "moves")
+        info_string("position: unexpected " + words[i] + "; moves must follow the word moves");
+    else
+        uci_game_plies = play_moves(words, i + 1, tail);
+    place_history(tail);
 }
 
 }  // namespace korvan

@@ -17,6 +17,7 @@
 namespace korvan {
 
 bool own_book = true;
+int64_t move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
 
 std::vector<std::string> words_of(const std::string& line) {
     std::vector<std::string> words;
@@ -57,6 +58,8 @@ void command_uci() {
     std::printf("option name Clear Hash type button\n");
     std::printf("option name OwnBook type check default true\n");
     std::printf("option name BookFile type string default %s\n", BOOK_FILE_NAME);
+    std::printf("option name Move Overhead type spin default %lld min 0 max %lld\n",
+                (long long)DEFAULT_MOVE_OVERHEAD_MS, (long long)MAX_MOVE_OVERHEAD_MS);
     std::printf("uciok\n");
 }
 
@@ -85,6 +88,17 @@ void command_setoption(const std::vector<std::string>& words) {
                         std::to_string(MAX_MEMORY_MB) + "; using " + std::to_string(clamped));
         settings.memory_mb = int32_t(clamped);
         new_table();
+    } else if (key == "move overhead") {
+        int64_t ms = 0;
+        if (!read_number(value, ms)) {
+            info_string("Move Overhead needs a number of milliseconds, 0 to " + std::to_string(MAX_MOVE_OVERHEAD_MS) +
+                        "; it stays " + std::to_string(move_overhead_ms));
+            return;
+        }
+        move_overhead_ms = std::clamp<int64_t>(ms, 0, MAX_MOVE_OVERHEAD_MS);
+        if (move_overhead_ms != ms)
+            info_string("Move Overhead " + value + " is out of range 0 to " + std::to_string(MAX_MOVE_OVERHEAD_MS) +
+                        "; using " + std::to_string(move_overhead_ms));
     } else if (key == "clear hash") {
         new_table();
     } else if (key == "ownbook") {
@@ -123,6 +137,7 @@ bool handle_uci_command(const std::string& line, int64_t arrival_ms) {
 
 int uci_loop(bool greeted) {
     map_transposition_table();  // the table made at start-up, before the first "go"
+    command_position({"position", "startpos"});  // the root at its fixed entry from the first search on
     if (greeted) {
         // The xboard prompt "> " has no line end: start the session on a line of its own.
         std::printf("\n");

@@ -63,6 +63,10 @@ extern unsigned tt_generation;
 // memory that the system hands out lazily.
 void allocate_transposition_table();
 
+// Empties the table by starting a new generation (zeroing it only after the
+// last one).
+void clear_transposition_table();
+
 // Writes zeros over a newly allocated table, so that the system maps all of
 // its memory now instead of page by page (huge pages may wait for the kernel
 // to compact memory) during the first searches; a table whose memory has been

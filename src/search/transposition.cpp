@@ -57,8 +57,7 @@ void allocate_transposition_table() {
     int bits = 0;
     while ((uint64_t(2) << bits) <= fitting) ++bits;
     if (tt_table && tt_entries == uint32_t(1) << bits) {
-        // Same size: a new generation empties it without touching its memory.
-        if (++tt_generation > TT_LAST_GENERATION) zero_entries();
+        clear_transposition_table();  // same size: emptied without touching its memory
         return;
     }
     std::free(tt_block);
@@ -73,6 +72,10 @@ void allocate_transposition_table() {
     tt_shift = 64 - bits;
     tt_generation = 1;
     tt_mapped = false;
+}
+
+void clear_transposition_table() {
+    if (++tt_generation > TT_LAST_GENERATION) zero_entries();
 }
 
 void map_transposition_table() {

@@ -2,6 +2,7 @@
 // its progress and the bestmove.
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,7 +21,11 @@ namespace {
 
 // ---- Output of a search ---------------------------------------------------------
 
+// Scores beyond it are mates.
+constexpr int MATE_BOUND = MATE_SCORE - KEY_HISTORY_SIZE;
+
 int64_t search_start_ms = 0;
+bool table_holds_mates = false;
 
 // "cp S" or "mate M" (moves, negative when the side to move is mated): mate
 // scores count plies from the start of the key history, so the root's own ply
@@ -29,11 +34,10 @@ int64_t search_start_ms = 0;
 // move, and its sign is the position's own.
 void append_score(std::string& out, int score) {
     char text[32];
-    const int mate_bound = MATE_SCORE - KEY_HISTORY_SIZE;
-    if (score > mate_bound) {
+    if (score > MATE_BOUND) {
         const int plies = MATE_SCORE - score - game.game_ply;
         std::snprintf(text, sizeof text, "mate %d", std::max((plies + 1) / 2, 1));
-    } else if (score < -mate_bound) {
+    } else if (score < -MATE_BOUND) {
         const int plies = score + MATE_SCORE - game.game_ply;
         std::snprintf(text, sizeof text, "mate %d", -std::max(plies / 2, 1));
     } else {
@@ -147,9 +151,15 @@ void command_go(const std::vector<std::string>& words, int64_t arrival_ms) {
     const int us = game.side_to_move;
     const SearchLimits limits = limits_of(go, us, arrival_ms, move_overhead_ms);
 
+    // Mate scores in the table count from the root of the search that stored
+    // them; after a search that found a mate the next one starts afresh, so
+    // that the distances it reports are its own.
+    if (table_holds_mates) clear_transposition_table();
+    game.last_score = 0;
     search_start_ms = arrival_ms;
     begin_search();
     const Move best = search_with_limits(game.game_position, us, game.last_move, limits);
+    table_holds_mates = std::abs(game.last_score) > MATE_BOUND;
     if (go.infinite) wait_for_stop();
     end_search();
 

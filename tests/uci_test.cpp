@@ -1,0 +1,241 @@
+// The UCI front end's reading of "position" and "go": received moves of every
+// kind (under-promotions included) against moves made directly on a board,
+// the key history a search starts from, and the limits a go line asks for.
+#include <algorithm>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "test_support.h"
+#include "uci/commands.h"
+
+namespace korvan {
+namespace {
+
+using korvan_test::board_inconsistency;
+using korvan_test::move_text;
+
+std::vector<std::string> position_words(const std::string& setup, const std::vector<std::string>& moves) {
+    std::vector<std::string> words = words_of("position " + setup);
+    if (!moves.empty()) words.push_back("moves");
+    words.insert(words.end(), moves.begin(), moves.end());
+    return words;
+}
+
+// Every legal move of side with each queen promotion also offered as the
+// three other pieces.
+std::vector<Move> moves_with_every_promotion(Position& p, int side, Move previous) {
+    MoveList list;
+    const int count = generate_moves(p, list, side, previous, 0);
+    std::vector<Move> moves;
+    for (int i = 0; i < count; ++i) {
+        moves.push_back(list[i]);
+        if (move_piece(list[i]) == PAWN && move_placed(list[i]) == QUEEN)
+            for (const PieceCode kind : {ROOK, BISHOP, KNIGHT}) moves.push_back(with_placed(list[i], kind));
+    }
+    return moves;
+}
+
+// What the game must hold after the moves: the same words and squares as the
+// board the moves were made on directly, and a key as computed afresh.
+void expect_game_is(const Position& expected, int side, Move last, const std::string& what) {
+    const Position& p = game.game_position;
+    for (int i = 0; i < POSITION_WORDS; ++i) EXPECT_EQ(p.words[i], expected.words[i]) << what << ", word " << i;
+    EXPECT_TRUE(std::equal(std::begin(p.squares), std::end(p.squares), std::begin(expected.squares))) << what;
+    EXPECT_EQ(game.side_to_move, side) << what;
+    EXPECT_EQ(game.last_move, last) << what;
+    EXPECT_EQ(board_inconsistency(p), "") << what;
+    EXPECT_EQ(p.words[KEY], compute_key(p, side, last)) << what;
+}
+
+class UciPositionTest : public EngineStateTest {};
+
+// Each received promotion places its piece, whatever the letter's case or an
+// "=" before it, with or without a capture, for either side.
+TEST_F(UciPositionTest, ReceivedPromotionsPlaceTheirPiece) {
+    struct Case {
+        const char* fen;
+        const char* move;
+        const char* target;
+        PieceCode placed;
+    };
+    const Case cases[] = {
+        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", "a8", QUEEN},
+        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8r", "a8", ROOK},
+        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8B", "a8", BISHOP},
+        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8=n", "a8", KNIGHT},
+        {"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8n", "b8", KNIGHT},
+        {"4k3/8/8/8/8/8/2p5/3QK3 b - - 0 1", "c2d1b", "d1", BISHOP},
+        {"4k3/8/8/8/8/8/2p5/3QK3 b - - 0 1", "c2d1=R", "d1", ROOK},
+        {"4k3/8/8/8/8/8/2p5/4K3 b - - 0 1", "c2c1n", "c1", KNIGHT},
+    };
+    for (const Case& c : cases) {
+        command_position(position_words(std::string("fen ") + c.fen, {c.move}));
+        const Square to = parse_square(c.target);
+        EXPECT_EQ(game.game_position.squares[to], uint64_t(c.placed)) << c.fen << " " << c.move;
+        EXPECT_EQ(board_inconsistency(game.game_position), "") << c.move;
+        EXPECT_EQ(uci_game_plies, 1) << c.move;
+    }
+    // Text that names no promotion, or a promotion where there is none, is no move.
+    for (const char* bad : {"a7a8", "a7a8k", "a7a8qq", "a7a8=", "e1e2q", "e1e2=q"}) {
+        command_position(position_words("fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1", {bad}));
+        EXPECT_EQ(uci_game_plies, 0) << bad;
+    }
+}
+
+// Random games full of promotions, sent as one position command, end on the
+// board the same moves give when made directly.
+TEST_F(UciPositionTest, RandomGamesReplayExactly) {
+    const char* starts[] = {
+        "startpos",
+        "fen 1n2k1n1/PP4PP/8/8/8/8/pp4pp/1N2K1N1 w - - 0 1",
+        "fen r3k2r/1P4P1/8/8/8/8/1p4p1/R3K2R b KQkq - 0 1",
+    };
+    std::mt19937 random(20261220);
+    int under_promotions = 0;
+    for (int game_number = 0; game_number < 60; ++game_number) {
+        const std::string setup = starts[game_number % 3];
+        uci_game_plies = -1;
+        command_position(words_of("position " + setup));
+        ASSERT_EQ(uci_game_plies, 0) << setup;
+        Position p = game.game_position;
+        int side = game.side_to_move;
+        Move last = game.last_move;
+        std::vector<std::string> texts;
+        for (int ply = 0; ply < 120; ++ply) {
+            const std::vector<Move> moves = moves_with_every_promotion(p, side, last);
+            if (moves.empty()) break;
+            const Move m = moves[random() % moves.size()];
+            std::string text = move_text(m);
+            if (move_placed(m) != move_piece(m) && move_piece(m) == PAWN) {
+                under_promotions += move_placed(m) != QUEEN;
+                if (random() % 2) text[4] = char(text[4] - 'a' + 'A');
+            }
+            texts.push_back(text);
+            make_move(p, m, side, 1, last);
+            last = m;
+            side = other_side(side);
+        }
+        command_position(position_words(setup, texts));
+        expect_game_is(p, side, last, setup + " game " + std::to_string(game_number));
+        EXPECT_EQ(uci_game_plies, int(texts.size()));
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(under_promotions, 50);
+}
+
+// The search starts at the fixed root entry, with the positions since the
+// last capture or pawn move just below it and nothing further down, however
+// long the game.
+TEST_F(UciPositionTest, HistoryKeepsTheRepeatableTailBelowAFixedRoot) {
+    std::vector<std::string> moves = {"e2e4", "e7e5", "g1f3", "b8c6", "f3e5", "c6e5"};  // the last is a capture
+    const std::vector<std::string> shuffle = {"b1c3", "g8f6", "c3b1", "f6g8"};
+    for (int i = 0; i < 300; ++i) moves.push_back(shuffle[i % 4]);  // 300 plies without capture or pawn move
+    command_position(position_words("startpos", moves));
+    ASSERT_EQ(uci_game_plies, int(moves.size()));
+    EXPECT_EQ(game.game_ply, UCI_ROOT_PLY);
+
+    // The same game made move by move: the keys of its last UCI_ROOT_PLY
+    // positions before the current one.
+    command_position(words_of("position startpos"));
+    std::vector<PositionKey> keys;
+    while (keys.size() < moves.size()) {
+        keys.push_back(compute_key(game.game_position, game.side_to_move, game.last_move));
+        command_position(position_words("startpos", std::vector<std::string>(moves.begin(), moves.begin() + keys.size())));
+    }
+    command_position(position_words("startpos", moves));
+    for (int i = 0; i < UCI_ROOT_PLY; ++i)
+        EXPECT_EQ(KeyHistory[i], keys[keys.size() - UCI_ROOT_PLY + i]) << "entry " << i;
+
+    // After a capture only the positions since it remain.
+    const std::vector<std::string> short_game = {"e2e4", "d7d5", "e4d5", "g8f6", "b1c3", "f6g8"};
+    command_position(position_words("startpos", short_game));
+    EXPECT_EQ(game.game_ply, UCI_ROOT_PLY);
+    for (int i = 0; i < UCI_ROOT_PLY - 3; ++i) EXPECT_EQ(KeyHistory[i], 0u) << "entry " << i;
+    command_position(position_words("startpos", std::vector<std::string>(short_game.begin(), short_game.begin() + 3)));
+    const PositionKey after_capture = compute_key(game.game_position, game.side_to_move, game.last_move);
+    command_position(position_words("startpos", short_game));
+    EXPECT_EQ(KeyHistory[UCI_ROOT_PLY - 3], after_capture);
+}
+
+// Placement letters and side letters that a FEN does not have refuse the
+// position; the game stays as it was.
+TEST_F(UciPositionTest, UnknownFenLettersAreRefused) {
+    command_position(position_words("startpos", {"e2e4"}));
+    const Position before = game.game_position;
+    for (const char* fen : {"rnbqkbnrXYZ/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+                            "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",
+                            "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR white KQkq - 0 1",
+                            "rnbqkbnr/pppp.ppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"}) {
+        command_position(words_of(std::string("position fen ") + fen));
+        EXPECT_TRUE(std::equal(std::begin(before.words), std::end(before.words), std::begin(game.game_position.words)))
+            << fen;
+        EXPECT_EQ(game.side_to_move, BLACK) << fen;
+    }
+}
+
+TEST(UciGo, WordsAreReadInAnyMixAndAfterSearchmoves) {
+    struct Case {
+        const char* line;
+        int64_t wtime, btime, winc, depth, nodes, movetime, moves_to_go;
+        bool infinite;
+    };
+    constexpr int64_t NONE = GoRequest::NOT_GIVEN;
+    const Case cases[] = {
+        {"go", NONE, NONE, 0, 96, -1, -1, 0, false},
+        {"go searchmoves e2e4 wtime 1000 btime 900", 1000, 900, 0, 96, -1, -1, 0, false},
+        {"go searchmoves e2e4 d2d4 depth 5 winc 10", NONE, NONE, 10, 5, -1, -1, 0, false},
+        {"go wtime 1 searchmoves a2a3 movestogo 7 btime 2", 1, 2, 0, 96, -1, -1, 7, false},
+        {"go mate 3 nodes 5000", NONE, NONE, 0, 96, 5000, -1, 0, false},
+        {"go infinite searchmoves e2e4 depth 3", NONE, NONE, 0, 3, -1, -1, 0, true},
+        {"go ponder wtime 500 btime 500 winc 5 binc 5", 500, 500, 5, 96, -1, -1, 0, true},
+        {"go movetime 300 depth 4", NONE, NONE, 0, 4, -1, 300, 0, false},
+        {"go nodes -5 movetime -1 depth 1", NONE, NONE, 0, 1, -1, -1, 0, false},
+    };
+    for (const Case& c : cases) {
+        const GoRequest go = parse_go(words_of(c.line));
+        EXPECT_EQ(go.time[WHITE], c.wtime) << c.line;
+        EXPECT_EQ(go.time[BLACK], c.btime) << c.line;
+        EXPECT_EQ(go.inc[WHITE], c.winc) << c.line;
+        EXPECT_EQ(go.depth, c.depth) << c.line;
+        EXPECT_EQ(go.nodes, c.nodes) << c.line;
+        EXPECT_EQ(go.movetime, c.movetime) << c.line;
+        EXPECT_EQ(go.moves_to_go, c.moves_to_go) << c.line;
+        EXPECT_EQ(go.infinite, c.infinite) << c.line;
+    }
+}
+
+// Move Overhead comes off every budget, never turning one negative or empty.
+TEST(UciGo, MoveOverheadComesOffEveryBudget) {
+    GoRequest fixed = parse_go(words_of("go movetime 300"));
+    EXPECT_EQ(limits_of(fixed, WHITE, 1000, 30).hard_deadline_ms, 1270);
+    EXPECT_EQ(limits_of(fixed, WHITE, 1000, 0).hard_deadline_ms, 1300);
+    EXPECT_EQ(limits_of(fixed, WHITE, 1000, 5000).hard_deadline_ms, 1150);  // never more than half
+    fixed = parse_go(words_of("go movetime 0"));
+    EXPECT_EQ(limits_of(fixed, WHITE, 1000, 30).hard_deadline_ms, 1001);
+
+    for (const int64_t overhead : {int64_t(0), int64_t(30), int64_t(100), int64_t(5000)}) {
+        for (const int64_t clock : {int64_t(-50), int64_t(0), int64_t(5), int64_t(40), int64_t(120), int64_t(1000),
+                                    int64_t(60000)}) {
+            const GoRequest go = parse_go(words_of("go wtime " + std::to_string(clock) + " btime 1 winc 10"));
+            const SearchLimits limits = limits_of(go, WHITE, 0, overhead);
+            const ClockBudget expected = plan_clock_budget(usable_clock_ms(clock, overhead), 10, 0);
+            EXPECT_EQ(limits.hard_deadline_ms, expected.hard_ms) << clock << " " << overhead;
+            EXPECT_EQ(limits.soft_deadline_ms, expected.soft_ms) << clock << " " << overhead;
+            EXPECT_GE(limits.hard_deadline_ms, 0);
+            if (clock > 0) {
+                EXPECT_LE(limits.hard_deadline_ms, std::max<int64_t>(clock - overhead, clock / 2));
+            }
+        }
+    }
+    EXPECT_EQ(usable_clock_ms(1000, 30), 970);
+    EXPECT_EQ(usable_clock_ms(100, 200), 12);  // the floor: an eighth of the clock
+    EXPECT_LE(usable_clock_ms(-40, 30), 0);  // an empty clock stays empty
+    const GoRequest none = parse_go(words_of("go infinite wtime 10"));
+    EXPECT_EQ(limits_of(none, WHITE, 0, 30).hard_deadline_ms, INT64_MAX);
+}
+
+}  // namespace
+}  // namespace korvan

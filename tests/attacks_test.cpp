@@ -1,16 +1,28 @@
 // Attack tables: bit helpers, step tables, slider masks and magic lookups.
 #include <bit>
 
+#include "reference.h"
 #include "test_support.h"
 
 namespace korvan_test {
 namespace {
 
+// The processor's count against the De Bruijn decodings, 64- and 32-bit.
 TEST(BitHelpers, BitScanFindsTheLowestSquare) {
     for (Square s = 0; s < 64; ++s) {
         EXPECT_EQ(bit_scan(Bitboard(1) << s), s);
         // Higher bits do not disturb it.
         EXPECT_EQ(bit_scan(~Bitboard(0) << s), s);
+    }
+    EXPECT_EQ(bit_scan(0), 0);
+    Bitboard b = 0x9E3779B97F4A7C15ULL;
+    for (int i = 0; i < 1000; ++i) {
+        b ^= b << 13, b ^= b >> 7, b ^= b << 17;
+        const Bitboard sparse = b & (b >> 3) & (b << 5);
+        for (const Bitboard x : {b, sparse, b & ~(b - 1)}) {
+            ASSERT_EQ(bit_scan(x), reference_bit_scan(x)) << std::hex << x;
+            ASSERT_EQ(folded_bit_scan(x), reference_bit_scan(x)) << std::hex << x;
+        }
     }
 }
 

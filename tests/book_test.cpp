@@ -91,7 +91,7 @@ protected:
 
     void load(const std::string& fen) {
         side_ = WHITE;
-        ASSERT_TRUE(parse_setboard(("setboard " + fen).c_str(), pos_, side_)) << fen;
+        ASSERT_TRUE(parse_fen(fen.c_str(), pos_, side_)) << fen;
     }
 
     Probe probe(Move previous = NO_MOVE) {
@@ -366,7 +366,7 @@ TEST_F(BookTest, PositionAfterACornerCaptureIsFound) {
     side_ = BLACK;
     Position standard{};
     int standard_side = WHITE;
-    ASSERT_TRUE(parse_setboard("setboard r3k2Q/8/8/8/8/8/8/R3K2R b KQq - 0 1", standard, standard_side));
+    ASSERT_TRUE(parse_fen("r3k2Q/8/8/8/8/8/8/R3K2R b KQq - 0 1", standard, standard_side));
     InstalledBook book(std::vector<Entry>{{standard.words[KEY], book_move("e8d7"), 1}});
 
     const Probe r = probe(capture);

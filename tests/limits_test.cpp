@@ -28,7 +28,7 @@ protected:
         EngineStateTest::SetUp();
         reports.clear();
         int side = WHITE;
-        ASSERT_TRUE(parse_setboard((std::string("setboard ") + OPEN_FEN).c_str(), pos_, side));
+        ASSERT_TRUE(parse_fen(OPEN_FEN, pos_, side));
         saved_ = pos_;
     }
     void TearDown() override {
@@ -116,7 +116,7 @@ TEST_F(LimitsTest, NodeLimitStopsAnywhereInTheTree) {
 // 5, so stopping at many points of the search finds such cases.
 TEST_F(LimitsTest, StoppedReSearchPlaysTheMoveThatFailedHigh) {
     int side = WHITE;
-    ASSERT_TRUE(parse_setboard("setboard 7k/8/8/8/8/8/P7/K7 w - - 0 1", pos_, side));
+    ASSERT_TRUE(parse_fen("7k/8/8/8/8/8/P7/K7 w - - 0 1", pos_, side));
     saved_ = pos_;
     int found = 0;
     for (unsigned long limit = 20; limit < 3000 && found < 3; limit += 3) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "reference.h"
 #include "test_support.h"
 
 namespace korvan_test {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 
+#include "reference.h"
 #include "test_support.h"
 
 namespace korvan_test {

@@ -47,7 +47,7 @@ class SearchTest : public EngineStateTest {
 protected:
     void load(const char* fen) {
         side_ = WHITE;
-        ASSERT_TRUE(parse_setboard((std::string("setboard ") + fen).c_str(), pos_, side_)) << fen;
+        ASSERT_TRUE(parse_fen(fen, pos_, side_)) << fen;
         key_ = pos_.words[KEY];
     }
 
@@ -85,7 +85,7 @@ void expect_same_position(const Position& before, const Position& after) {
 // ---- Transposition table ------------------------------------------------------
 
 TEST_F(SearchTest, TableSizeIsTheLargestPowerOfTwoThatFits) {
-    const bool wide = sizeof(void*) == 8;
+    const bool wide = !KORVAN_32BIT;
     EXPECT_EQ(TT_SIZING_BYTES, wide ? 32u : 28u);
     EXPECT_EQ(sizeof(TranspositionEntry), 16u);
     struct Case {

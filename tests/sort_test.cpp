@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "board/board.h"
+#include "reference.h"
 
 using namespace korvan;
+using korvan_test::compare_moves;
 
 namespace {
 

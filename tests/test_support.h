@@ -46,8 +46,7 @@ struct FenPosition {
 // Loads a FEN the way "setboard" does; fails the current test for a rejected one.
 inline FenPosition load_fen(const std::string& fen) {
     FenPosition s;
-    const std::string line = "setboard " + fen;
-    if (!parse_setboard(line.c_str(), s.p, s.side)) ADD_FAILURE() << "FEN not accepted: " << fen;
+    if (!parse_fen(fen.c_str(), s.p, s.side)) ADD_FAILURE() << "FEN not accepted: " << fen;
     return s;
 }
 

@@ -156,10 +156,8 @@ int main(int argc, char** argv) {
             std::printf("%-15s %5d %5d  %s\n", b.name, b.depth, b.ply, b.fen);
             continue;
         }
-        char line[LINE_BUFFER_SIZE];
-        std::snprintf(line, sizeof line, "setboard %s", b.fen);
         int side = WHITE;
-        if (!parse_setboard(line, game.game_position, side)) {
+        if (!parse_fen(b.fen, game.game_position, side)) {
             std::fprintf(stderr, "bench: bad position %s\n", b.name);
             return 1;
         }

@@ -39,11 +39,10 @@ int main(int argc, char** argv) {
 
     init_attack_tables();
     init_step_tables();
-    char line[LINE_BUFFER_SIZE];
-    if (std::snprintf(line, sizeof line, "setboard %s", argv[1]) >= int(sizeof line)) return usage("FEN too long");
+    if (std::strlen(argv[1]) >= size_t(LINE_BUFFER_SIZE)) return usage("FEN too long");
     Position p;
     int side = WHITE;
-    if (!parse_setboard(line, p, side)) return usage("bad FEN");
+    if (!parse_fen(argv[1], p, side)) return usage("bad FEN");
     if (population_count(p.words[WHITE] & p.words[KING]) != 1 || population_count(p.words[BLACK] & p.words[KING]) != 1)
         return usage("bad FEN: each side needs exactly one king");
 

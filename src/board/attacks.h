@@ -2,6 +2,8 @@
 // magic-indexed rook and bishop attacks. Filled once at start-up.
 #pragma once
 
+#include <bit>
+
 #include "board/types.h"
 
 namespace korvan {
@@ -39,11 +41,7 @@ extern const uint64_t BishopMagic[64];
 extern const uint32_t RookMagicFolded[64][2];
 extern const uint32_t BishopMagicFolded[64][2];
 
-#if defined(__x86_64__) || defined(__LP64__) || defined(_WIN64)
-#define KORVAN_FOLDED_MAGICS 0
-#else
-#define KORVAN_FOLDED_MAGICS 1
-#endif
+#define KORVAN_FOLDED_MAGICS KORVAN_32BIT
 
 // Index of a masked occupancy within its square's block, for a shift of
 // 64 minus the block's number of bits.
@@ -88,39 +86,16 @@ constexpr struct FoldedShiftTable {
     }
 } FoldedShifts;
 
-// De Bruijn decoding of the lowest set bit.
-constexpr uint64_t BIT_SCAN_MAGIC = 0x218a392cd3d5dbfULL;
-constexpr struct BitScanTableType {
-    int8_t entry[64];
-    constexpr BitScanTableType() : entry() {
-        for (int s = 0; s < 64; ++s) entry[((uint64_t(1) << s) * BIT_SCAN_MAGIC) >> 58] = int8_t(s);
-    }
-} BitScanTable;
-
-// The same decoding with a 32-bit multiply, for 32-bit targets: the bits up to
-// and including the lowest set bit, folded into 32 bits, pick the table entry.
-constexpr uint32_t FOLDED_SCAN_MAGIC = 0x78291ACFu;
-constexpr uint32_t folded_scan_index(Bitboard b) {
-    const Bitboard below = b ^ (b - 1);
-    return ((uint32_t(below) ^ uint32_t(below >> 32)) * FOLDED_SCAN_MAGIC) >> 26;
-}
-constexpr struct FoldedScanTableType {
-    int8_t entry[64];
-    constexpr FoldedScanTableType() : entry() {
-        for (int s = 0; s < 64; ++s) entry[folded_scan_index(uint64_t(1) << s)] = int8_t(s);
-    }
-} FoldedScanTable;
-
-// Square of the lowest set bit of a non-empty set.
+// Square of the lowest set bit of a non-empty set: the processor's own count.
 inline Square lowest_square(Bitboard b) {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__LP64__))
-    return __builtin_ctzll(b);  // the processor's own count: same answer, no multiply
+#if defined(__GNUC__) && !KORVAN_32BIT
+    return __builtin_ctzll(b);
 #elif defined(__GNUC__)
-    // The processor's 32-bit count on the half that holds the bit.
+    // The 32-bit count on the half that holds the bit.
     const uint32_t low = uint32_t(b);
     return low ? __builtin_ctz(low) : 32 + __builtin_ctz(uint32_t(b >> 32));
 #else
-    return FoldedScanTable.entry[folded_scan_index(b)];
+    return std::countr_zero(b);
 #endif
 }
 

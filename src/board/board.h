@@ -108,7 +108,7 @@ inline void sub_score(Position& p, int16_t value) { p.words[SCORE] -= uint64_t(i
 struct ScoreUpdate {
     Position& p;
     int sum = 0;
-    static constexpr bool ONE_STEP = UINTPTR_MAX <= 0xFFFFFFFFu;
+    static constexpr bool ONE_STEP = KORVAN_32BIT;
     [[gnu::always_inline]] void add(int16_t value) {
         if constexpr (ONE_STEP) sum += value;
         else add_score(p, value);
@@ -294,9 +294,6 @@ int generate_moves(Position& p, Move* list, int side, Move previous_move, int ca
 // The same, for a caller that already knows whether side is in check.
 int generate_moves_in_check(Position& p, Move* list, int side, Move previous_move, int captures_only, int checked);
 
-// Sort comparator: the second move's order score minus the first's.
-inline int compare_moves(Move a, Move b) { return int(move_order_score(b)) - int(move_order_score(a)); }
-
 // Stable sort of a move list by descending order score; allocates nothing.
 void sort_moves(Move* list, int count);
 
@@ -341,11 +338,9 @@ bool stages_fit(const Position& p, const MoveContext& context);
 
 // The captures (en passant included), sorted as generate_moves sorts them.
 int generate_captures(const Position& p, const MoveContext& context, Move* list);
-// The quiet moves (castling and promotions without capture included), sorted.
-int generate_quiets(const Position& p, const MoveContext& context, Move* list);
-// The same moves in generation order, and the sort that generate_quiets gives
-// them (stable, by descending order score), for a caller that may need only
-// the first.
+// The quiet moves (castling and promotions without capture included) in
+// generation order, and their sort (stable, by descending order score), for a
+// caller that may need only the first.
 int generate_quiets_unsorted(const Position& p, const MoveContext& context, Move* list);
 void sort_quiets(Move* list, int count);
 // Every legal move in generation order, unsorted.

@@ -58,12 +58,12 @@ PositionKey fen_en_passant_key(const Position& p, int side, const char* field) {
 
 }  // namespace
 
-bool parse_setboard(const char* line, Position& p, int& side) {
+bool parse_fen(const char* fen, Position& p, int& side) {
     char placement[LINE_BUFFER_SIZE] = "", castling[LINE_BUFFER_SIZE] = "", en_passant[LINE_BUFFER_SIZE] = "";
     char colour = 0;
     int halfmove = 0, fullmove = 0;
-    const int fields = std::sscanf(line, "setboard %255s %c %255s %255s %i %i", placement, &colour, castling,
-                                   en_passant, &halfmove, &fullmove);
+    const int fields =
+        std::sscanf(fen, "%255s %c %255s %255s %i %i", placement, &colour, castling, en_passant, &halfmove, &fullmove);
     if (fields < 4) return false;
 
     Position fresh;

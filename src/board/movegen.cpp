@@ -397,12 +397,6 @@ KORVAN_HOT int generate_quiets_unsorted(const Position& p, const MoveContext& c,
     return generate_stage<STAGE_QUIETS>(p, c, list, MAX_MOVES, ~Bitboard(0));
 }
 
-KORVAN_HOT int generate_quiets(const Position& p, const MoveContext& c, Move* list) {
-    const int count = generate_quiets_unsorted(p, c, list);
-    sort_quiets(list, count);
-    return count;
-}
-
 KORVAN_HOT int generate_unsorted(const Position& p, const MoveContext& c, Move* list) {
     return generate_stage<STAGE_ALL>(p, c, list, MAX_MOVES, ~Bitboard(0));
 }

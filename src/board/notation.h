@@ -38,11 +38,12 @@ void print_board(const Position& p);
 
 // ---- FEN setup ---------------------------------------------------------------
 
-constexpr const char* START_POSITION_COMMAND = "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-// Reads a "setboard <FEN>" line into p and side (side keeps its value for an
-// unknown colour letter), with key and score. Returns false, leaving both
-// untouched, for a line the engine does not take (see fen.cpp).
-bool parse_setboard(const char* line, Position& p, int& side);
+// Reads a FEN into p and side (side keeps its value for an unknown colour
+// letter), with key and score: at least the placement, colour, castling and
+// en passant fields, each field at most 255 characters. Returns false,
+// leaving both untouched, for a FEN the engine does not take (see fen.cpp).
+bool parse_fen(const char* fen, Position& p, int& side);
 
 }  // namespace korvan

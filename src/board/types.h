@@ -13,6 +13,14 @@
 #define KORVAN_HOT
 #endif
 
+// The 32-bit build (i386), where a 64-bit word takes two registers and some
+// sizes differ; 0 in the 64-bit build.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+#define KORVAN_32BIT 0
+#else
+#define KORVAN_32BIT 1
+#endif
+
 namespace korvan {
 
 using Bitboard = uint64_t;
@@ -85,7 +93,7 @@ constexpr Move build_scored_move(Square from, Square to, Square capture_square, 
 
 // Bits 0-29 are read from the low 32-bit half alone, so that 32-bit targets
 // shift one register instead of a pair; 64-bit targets read the whole word.
-#if UINTPTR_MAX > 0xFFFFFFFFu
+#if !KORVAN_32BIT
 constexpr Move move_low(Move m) { return m; }
 #else
 constexpr uint32_t move_low(Move m) { return uint32_t(m); }
@@ -94,7 +102,7 @@ constexpr uint32_t move_low(Move m) { return uint32_t(m); }
 // i386 passes such an argument as two 32-bit pushes, which an SSE2 load of the
 // whole word cannot take straight from the store queue, so 32-bit targets pass
 // its address; 64-bit targets pass it in a register.
-#if UINTPTR_MAX > 0xFFFFFFFFu
+#if !KORVAN_32BIT
 using WordArgument = uint64_t;
 #else
 using WordArgument = const uint64_t&;

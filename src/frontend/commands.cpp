@@ -110,7 +110,7 @@ void start_engine() {
     open_book();
     // Before the first "new" the game is the start position, set up silently.
     int side = WHITE;
-    parse_setboard(START_POSITION_COMMAND, game.game_position, side);
+    parse_fen(START_FEN, game.game_position, side);
     game.side_to_move = side;
 }
 

@@ -11,6 +11,14 @@ namespace korvan {
 
 // ---- Game setup ---------------------------------------------------------------
 
+// What "new" sets up, as the setboard line it stands for.
+constexpr const char* START_POSITION_COMMAND = "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// Reads a "setboard <FEN>" line (the word at the very start of the line) into p
+// and side as parse_fen reads the FEN; false, leaving both, for a line it
+// does not take.
+bool parse_setboard(const char* line, Position& p, int& side);
+
 // Replaces the game position with the line's position and shows the board.
 // Returns false, changing nothing and writing nothing, for a rejected line.
 bool setup_position(const char* line);

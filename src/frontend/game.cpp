@@ -1,5 +1,6 @@
 // Game commands: new, setboard, force, go, usermove and result.
 #include <cstdio>
+#include <cstring>
 
 #include "board/board.h"
 #include "frontend/frontend.h"
@@ -31,6 +32,10 @@ void claim_result() {
 }
 
 }  // namespace
+
+bool parse_setboard(const char* line, Position& p, int& side) {
+    return std::strncmp(line, "setboard", 8) == 0 && parse_fen(line + 8, p, side);
+}
 
 bool setup_position(const char* line) {
     int side = game.side_to_move;

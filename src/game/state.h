@@ -13,11 +13,7 @@ constexpr int KEY_HISTORY_SIZE = 1024;
 
 // The engine's name as the front ends show it, and the build's width.
 constexpr const char* ENGINE_NAME = "Korvan 0164 JA";
-#if defined(__x86_64__) || defined(_WIN64) || defined(__LP64__)
-constexpr const char* BUILD_WIDTH = "64-bit";
-#else
-constexpr const char* BUILD_WIDTH = "32-bit";
-#endif
+constexpr const char* BUILD_WIDTH = KORVAN_32BIT ? "32-bit" : "64-bit";
 
 // The transposition table's size in megabytes ("memory", UCI "Hash") is kept
 // within these.

@@ -18,7 +18,7 @@ clock_t search_start_cpu = 0;
 
 int elapsed_centiseconds() {
     const clock_t now = std::clock();
-#if ULONG_MAX == 0xFFFFFFFFUL
+#if KORVAN_32BIT
     // A 32-bit microsecond count: a signed 32-bit difference, truncated.
     return int(int32_t(uint32_t(now) - uint32_t(search_start_cpu)) / (CLOCKS_PER_SEC / 100));
 #else

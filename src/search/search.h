@@ -26,7 +26,7 @@ constexpr uint8_t BOUND_UPPER = 255;
 // 4). The record kept in memory packs the same fields into 16 bytes, so the
 // table has exactly as many entries, in half the memory or less, and twice
 // as many of them share a cache line.
-constexpr uint32_t TT_SIZING_BYTES = sizeof(void*) == 8 ? 32 : 28;
+constexpr uint32_t TT_SIZING_BYTES = KORVAN_32BIT ? 28 : 32;
 
 // The table's generation: re-creating a table of unchanged size starts a new
 // one instead of writing the whole table afresh, and an entry of an earlier

@@ -37,15 +37,15 @@ bool playable(const Position& p, int side) {
     return !in_check(p, other_side(side));
 }
 
-// The FEN setup line with a castling field of only the given rights.
-std::string with_castling(const std::string& setup, uint64_t rights) {
-    std::vector<std::string> fields = words_of(setup);
+// The FEN with a castling field of only the given rights.
+std::string with_castling(const std::string& fen, uint64_t rights) {
+    std::vector<std::string> fields = words_of(fen);
     std::string field;
     if (rights & CASTLE_WK) field += 'K';
     if (rights & CASTLE_WQ) field += 'Q';
     if (rights & CASTLE_BK) field += 'k';
     if (rights & CASTLE_BQ) field += 'q';
-    fields[3] = field.empty() ? "-" : field;
+    fields[2] = field.empty() ? "-" : field;
     std::string line;
     for (const std::string& f : fields) line += (line.empty() ? "" : " ") + f;
     return line;
@@ -133,34 +133,34 @@ Move castling_by_the_rules(const std::string& text) {
 // its side to move is w or b; the xboard setup skips or keeps what it cannot
 // read, a UCI position is refused instead.
 bool fen_letters_known(const std::vector<std::string>& fields) {
-    if (fields.size() > 1 && fields[1].find_first_not_of("pnbrqkPNBRQK12345678/") != std::string::npos) return false;
-    if (fields.size() > 2 && fields[2] != "w" && fields[2] != "b" && fields[2] != "W" && fields[2] != "B") return false;
+    if (!fields.empty() && fields[0].find_first_not_of("pnbrqkPNBRQK12345678/") != std::string::npos) return false;
+    if (fields.size() > 1 && fields[1] != "w" && fields[1] != "b" && fields[1] != "W" && fields[1] != "B") return false;
     return true;
 }
 
-// Sets the game to the setup line's position, with its castling rights
+// Sets the game to the FEN's position, with its castling rights
 // trimmed to those its kings and rooks back and its en passant target as the
 // previous move; false, leaving the game, for a position that is refused.
-bool set_up_game(std::string setup) {
+bool set_up_game(std::string fen) {
     Position p;
     int side = WHITE;
-    if (!fen_letters_known(words_of(setup)) || !parse_setboard(setup.c_str(), p, side) || !playable(p, side)) {
-        info_string("invalid fen:" + setup.substr(8) + "; position unchanged");
+    if (!fen_letters_known(words_of(fen)) || !parse_fen(fen.c_str(), p, side) || !playable(p, side)) {
+        info_string("invalid fen:" + (fen.empty() ? "" : " " + fen) + "; position unchanged");
         return false;
     }
     // A castling right without its king and rook at home would move a rook
     // that is not there: such rights are dropped.
     const uint64_t rights = backed_rights(p);
     if (rights != p.words[CASTLING]) {
-        setup = with_castling(setup, rights);
-        info_string("castling rights without their king and rook are dropped:" + setup.substr(8));
-        parse_setboard(setup.c_str(), p, side);
+        fen = with_castling(fen, rights);
+        info_string("castling rights without their king and rook are dropped: " + fen);
+        parse_fen(fen.c_str(), p, side);
     }
     game.game_position = p;
     game.side_to_move = side;
     game.game_ply = 0;
-    const std::vector<std::string> fen = words_of(setup);
-    game.last_move = fen.size() > 4 ? double_step_before(p, side, fen[4]) : NO_MOVE;
+    const std::vector<std::string> fields = words_of(fen);
+    game.last_move = fields.size() > 3 ? double_step_before(p, side, fields[3]) : NO_MOVE;
     return true;
 }
 
@@ -203,11 +203,10 @@ void command_position(const std::vector<std::string>& words) {
     size_t i = 1;
     std::string setup;
     if (i < words.size() && words[i] == "startpos") {
-        setup = START_POSITION_COMMAND;
+        setup = START_FEN;
         ++i;
     } else if (i < words.size() && words[i] == "fen") {
-        setup = "setboard";
-        for (++i; i < words.size() && words[i] != "moves"; ++i) setup += " " + words[i];
+        for (++i; i < words.size() && words[i] != "moves"; ++i) setup += (setup.empty() ? "" : " ") + words[i];
     } else {
         info_string("position needs startpos or fen; position unchanged");
         return;

@@ -35,10 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& probe : PROBES) {
         reset_harness();
         book_file = book;
-        char line[LINE_BUFFER_SIZE];
-        std::snprintf(line, sizeof line, "setboard %s", probe.fen);
         Position& p = game.game_position;
-        if (!parse_setboard(line, p, game.side_to_move)) __builtin_trap();
+        if (!parse_fen(probe.fen, p, game.side_to_move)) __builtin_trap();
         for (const char* text : probe.moves) {
             if (!text) break;
             const Move m = parse_move(text, p.squares, game.side_to_move, p.words[CASTLING] & 15);

@@ -60,12 +60,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* const end = data + size;
-    char line[LINE_BUFFER_SIZE] = "setboard ";
-    const size_t prefix = std::strlen(line);
-    if (!next_line(data, end, line + prefix, sizeof line - prefix)) return 0;
+    char line[LINE_BUFFER_SIZE - 9] = "";
+    if (!next_line(data, end, line, sizeof line)) return 0;
     Position p;
     int side = WHITE;
-    if (!parse_setboard(line, p, side)) return 0;
+    if (!parse_fen(line, p, side)) return 0;
     if (!sound_board(p)) __builtin_trap();
     exercise(p, side, NO_MOVE);
 

@@ -58,7 +58,7 @@ inline void reset_harness() {
     std::fill(std::begin(KeyHistory), std::end(KeyHistory), PositionKey(0));
     book_file = nullptr;
     int side = WHITE;
-    parse_setboard(START_POSITION_COMMAND, game.game_position, side);
+    parse_fen(START_FEN, game.game_position, side);
     game.side_to_move = side;
 }
 

@@ -97,8 +97,14 @@ void command_setoption(const std::vector<std::string>& words) {
             info_string("BookFile needs a file name");
             return;
         }
-        reopen_book(value.c_str());
-        if (!book_file) info_string("BookFile " + value + " cannot be opened; playing without a book");
+        const char* problem = nullptr;
+        switch (reopen_book(value.c_str())) {
+            case BookOpening::OPENED: break;
+            case BookOpening::NOT_OPENED: problem = " cannot be opened"; break;
+            case BookOpening::FOLDER: problem = " is a folder"; break;
+            case BookOpening::NOT_A_FILE: problem = " is not a regular file"; break;
+        }
+        if (problem) info_string("BookFile " + value + problem + "; playing without a book");
     }
     // Any other option is not Korvan's: ignored.
 }

@@ -73,6 +73,23 @@ case "$line" in
 esac
 ((elapsed < 2000)) || fail "stop took $elapsed ms"
 
+# A command word is split off at any white space, as the session splits it:
+# "isready" with a carriage return is answered during a search, and each of
+# these lines (printf escapes: \v, \r, \t, \f) stops the search at once.
+echo "go infinite" >&"$to"
+expect "info depth 2" 10 bestmove
+printf 'isready\r\n' >&"$to"
+expect readyok 2 bestmove
+echo stop >&"$to"
+expect bestmove 5
+for stop_line in '\vstop' 'stop\r\r' '\tstop \f' ' ponderhit\r'; do
+    echo "go infinite" >&"$to"
+    expect "info depth 2" 10 bestmove
+    echo "sending '$stop_line'"
+    printf "$stop_line\n" >&"$to"
+    expect bestmove 2
+done
+
 # A search that ends by itself under "go infinite" waits for stop; ponderhit
 # (there is no pondering) stops like stop.
 echo "position fen 7k/8/6K1/8/8/8/8/6Q1 w - - 0 1" >&"$to"

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "search/search.h"
@@ -36,15 +37,17 @@ InputState& state() {
     return *s;
 }
 
-std::string first_word(const std::string& line) {
-    const size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos) return "";
-    const size_t end = line.find_first_of(" \t", start);
-    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+// The command word, split off as the session splits the line.
+std::string_view first_word(std::string_view line) {
+    size_t start = 0;
+    while (start < line.size() && separates_words(line[start])) ++start;
+    size_t end = start;
+    while (end < line.size() && !separates_words(line[end])) ++end;
+    return line.substr(start, end - start);
 }
 
 // What a line does to a running search: true when it is used up by it.
-bool take_during_search(InputState& s, const std::string& word) {
+bool take_during_search(InputState& s, std::string_view word) {
     if (word == "isready") {
         std::fputs("readyok\n", stdout);
         return true;
@@ -62,7 +65,6 @@ bool take_during_search(InputState& s, const std::string& word) {
 }
 
 void deliver(std::string& text) {
-    if (!text.empty() && text.back() == '\r') text.pop_back();
     InputState& s = state();
     const int64_t arrival = read_steady_ms();
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -123,7 +125,7 @@ void begin_search() {
     search_stop_request.store(false);
     // Up to the next "go": what follows it belongs to that search.
     for (auto it = s.lines.begin(); it != s.lines.end();) {
-        const std::string word = first_word(it->text);
+        const std::string_view word = first_word(it->text);
         if (word == "go") break;
         if (take_during_search(s, word)) it = s.lines.erase(it);
         else ++it;

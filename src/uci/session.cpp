@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,10 +17,20 @@ namespace korvan {
 
 bool own_book = true;
 
+bool separates_words(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 std::vector<std::string> words_of(const std::string& line) {
     std::vector<std::string> words;
-    std::istringstream in(line);
-    for (std::string w; in >> w;) words.push_back(w);
+    for (size_t i = 0; i < line.size();) {
+        if (separates_words(line[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < line.size() && !separates_words(line[end])) ++end;
+        words.push_back(line.substr(i, end - i));
+        i = end;
+    }
     return words;
 }
 

@@ -14,6 +14,10 @@ int uci_loop(bool greeted);
 
 // ---- Input ------------------------------------------------------------------------
 
+// The words of a command line are separated by any white space: blank, tab,
+// carriage return, line feed, vertical tab and form feed alike.
+bool separates_words(char c);
+
 // A line from the front end and when it arrived (read_steady_ms).
 struct InputLine {
     std::string text;

@@ -1,6 +1,7 @@
 // Opening book: lookup in Polyglot files built here entry by entry, move
 // conversion, the candidate rules, damaged files, and the shipped book.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -255,6 +256,52 @@ TEST_F(BookTest, PartialTrailingEntryIsIgnored) {
         InstalledBook book(c.bytes);
         expect_start_probe(probe(), c.found, c.name);
     }
+}
+
+// Only a regular file is opened as a book, whatever its size, and without
+// waiting: a named pipe with no writer must not block. Each case replaces a
+// working book, which must be gone after a refused file.
+TEST_F(BookTest, ReopenTakesRegularFilesOnly) {
+    const std::string dir = testing::TempDir() + "korvan_reopen_" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const std::string good = dir + "/good.bin", short_file = dir + "/short.bin", partial = dir + "/partial.bin",
+                      folder = dir + "/folder", pipe = dir + "/pipe";
+    auto write = [](const std::string& path, const std::string& bytes) {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr) << path;
+        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        std::fclose(out);
+    };
+    const std::string hit = encode({{START_KEY, book_move("e2e4"), 3}});
+    write(good, hit);
+    write(short_file, hit.substr(0, 7));
+    write(partial, hit + hit.substr(0, 9));
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        BookOpening outcome;
+        bool found;  // with a book open: does the start position's probe find e2e4?
+    };
+    const Case cases[] = {
+        {dir + "/missing.bin", BookOpening::NOT_OPENED, false},
+        {folder, BookOpening::FOLDER, false},
+        {pipe, BookOpening::NOT_A_FILE, false},
+        {"/dev/null", BookOpening::NOT_A_FILE, false},
+        {short_file, BookOpening::OPENED, false},
+        {partial, BookOpening::OPENED, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(reopen_book(good.c_str()), BookOpening::OPENED);
+        EXPECT_EQ(reopen_book(c.path.c_str()), c.outcome) << c.path;
+        if (c.outcome == BookOpening::OPENED) expect_start_probe(probe(), c.found, c.path.c_str());
+        else EXPECT_EQ(book_file, nullptr) << c.path;
+    }
+    if (book_file) std::fclose(book_file);
+    book_file = nullptr;
+    for (const std::string& path : {good, short_file, partial, pipe}) std::remove(path.c_str());
+    rmdir(folder.c_str());
+    rmdir(dir.c_str());
 }
 
 // A book of 2^31 entries (32 GiB, made up on the fly: entry i has key i): only

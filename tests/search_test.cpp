@@ -108,6 +108,8 @@ TEST_F(SearchTest, TableSizeIsTheLargestPowerOfTwoThatFits) {
         settings.memory_mb = c.memory_mb;
         allocate_transposition_table();
         EXPECT_EQ(tt_entries, wide ? c.entries64 : c.entries32) << c.memory_mb << " MB";
+        // What a front end compares the table with to tell a failed allocation.
+        EXPECT_EQ(transposition_entries_for(c.memory_mb), tt_entries) << c.memory_mb << " MB";
         EXPECT_EQ(tt_shift, wide ? c.shift64 : c.shift32) << c.memory_mb << " MB";
         const PositionKey top = ~PositionKey(0);
         EXPECT_EQ(&tt_slot(top), &tt_table[tt_entries - 1]) << c.memory_mb << " MB";

@@ -7,7 +7,8 @@ Non-blocking pipes: the engine's whole output must equal that of a run over
 ordinary pipes, whether the non-blocking flag was set before the start or set
 again while the engine runs (the flag belongs to the open pipe, which the parent
 shares), with input that arrives in pieces and a reader that lags far behind.
-A book.bin that is a named pipe or a folder counts as no book at all.
+A book.bin that is a named pipe or a folder counts as no book at all, and so
+does such a file named by UCI's BookFile option, which says so at once.
 """
 import os
 import re
@@ -116,6 +117,60 @@ for kind in ("named pipe", "folder"):
             check(f"book.bin a {kind}: exit status", run.returncode == 0, str(run.returncode))
         except subprocess.TimeoutExpired:
             check(f"book.bin a {kind}: the engine hangs", False)
+
+# UCI's BookFile: a file that is no book is named in an info string and the
+# engine goes on without a book (the one open before is closed); a named pipe
+# must not hold up the answer to isready. A regular file of any size is a book.
+SAMPLE_BOOK = os.path.join(os.path.dirname(os.path.realpath(__file__)), "data", "book-sample.bin")
+
+
+def make_book_file(cwd, kind):
+    path = os.path.join(cwd, kind.replace(" ", "-"))
+    if kind == "named pipe":
+        os.mkfifo(path)
+    elif kind == "folder":
+        os.mkdir(path)
+    elif kind == "device":
+        return "/dev/zero"
+    elif kind != "missing file":
+        with open(SAMPLE_BOOK, "rb") as sample:
+            data = sample.read()
+        with open(path, "wb") as out:
+            out.write({"unreadable file": data, "10-byte file": data[:10], "book": data}[kind])
+        if kind == "unreadable file":
+            os.chmod(path, 0)
+    return path
+
+
+BOOK_FILE_CASES = [  # kind, what the info string says after the name (None: nothing), whether e2e4 is a book move
+    ("named pipe", " is not a regular file; playing without a book", False),
+    ("folder", " is a folder; playing without a book", False),
+    ("device", " is not a regular file; playing without a book", False),
+    ("missing file", " cannot be opened; playing without a book", False),
+    ("unreadable file", " cannot be opened; playing without a book", False),
+    ("10-byte file", None, False),
+    ("book", None, True),
+]
+for kind, complaint, book_move in BOOK_FILE_CASES:
+    if kind == "unreadable file" and os.geteuid() == 0:
+        continue  # root reads it all the same
+    with tempfile.TemporaryDirectory() as cwd:
+        path = make_book_file(cwd, kind)
+        commands = (f"uci\nsetoption name BookFile value {SAMPLE_BOOK}\nsetoption name BookFile value {path}\n"
+                    "isready\nposition startpos\ngo depth 1\nquit\n")
+        try:
+            run = subprocess.run([ENGINE, "--uci"], input=commands.encode(), capture_output=True, cwd=cwd, timeout=10)
+        except subprocess.TimeoutExpired:
+            check(f"BookFile a {kind}: the engine hangs", False)
+            continue
+        lines = run.stdout.decode(errors="replace").split("\n")
+        said = [line for line in lines if line.startswith("info string BookFile")]
+        expected = [] if complaint is None else [f"info string BookFile {path}{complaint}"]
+        check(f"BookFile a {kind}: info string", said == expected, repr(said))
+        check(f"BookFile a {kind}: readyok", "readyok" in lines)
+        check(f"BookFile a {kind}: book move", ("info string book move e2e4" in lines) == book_move, repr(lines[-4:]))
+        check(f"BookFile a {kind}: bestmove", any(line.startswith("bestmove ") for line in lines), repr(lines[-4:]))
+        check(f"BookFile a {kind}: exit status", run.returncode == 0, str(run.returncode))
 
 print("ok" if not failures else f"{len(failures)} failed")
 sys.exit(1 if failures else 0)

@@ -7,13 +7,20 @@
 # catches a search that does not listen at all) and is no speed goal. Also:
 # an unknown command-line option is refused with the usage text.
 #
-#   uci_live_test.sh ENGINE
+# With ADDRESS_SPACE_KB the engine runs with its address space limited to
+# that many KB and its stack to 8 MB, too little for an input thread: it
+# must say so and read its input on the search's thread, with the same
+# session passing; its table is smaller than asked for, and so is the one a
+# large Hash asks for afterwards, which it must name too.
+#
+#   uci_live_test.sh ENGINE [ADDRESS_SPACE_KB]
 set -u
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 ENGINE" >&2
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+    echo "usage: $0 ENGINE [ADDRESS_SPACE_KB]" >&2
     exit 2
 fi
+limit_kb=${2:-}
 engine=$(realpath "$1") || exit 2
 tmp=$(mktemp -d) || exit 2
 trap 'rm -rf "$tmp"' EXIT
@@ -26,7 +33,11 @@ fail() {
 }
 
 start() {
-    coproc ENGINE { exec timeout 60 "$engine" --uci; }
+    if [ -n "$limit_kb" ]; then
+        coproc ENGINE { ulimit -S -s 8192 && ulimit -v "$limit_kb" && exec timeout 60 "$engine" --uci; }
+    else
+        coproc ENGINE { exec timeout 60 "$engine" --uci; }
+    fi
     engine_pid=$ENGINE_PID
     to=${ENGINE[1]}
     from=${ENGINE[0]}
@@ -54,6 +65,22 @@ status=$?
 start
 echo uci >&"$to"
 expect uciok 5
+if [ -n "$limit_kb" ]; then
+    IFS= read -r -t 5 line <&"$from"
+    [[ $line == "info string no input thread could be started; the search reads input as it goes" ]] ||
+        fail "'$line' after uciok, not the note that input is read by the search"
+    IFS= read -r -t 5 line <&"$from"
+    [[ $line == "info string Hash 64 MB cannot be allocated; the table got "* ]] ||
+        fail "'$line' after uciok, not the note on the smaller table"
+    echo "setoption name Hash value 2047" >&"$to"
+    expect "info string Hash 2047 MB cannot be allocated; the table got " 10
+    echo "$line"
+fi
+echo isready >&"$to"
+expect readyok 5 info
+echo "position startpos moves e2e4" >&"$to"
+echo "go depth 5" >&"$to"
+expect bestmove 10
 
 # isready while searching, then stop; the bestmove must be a legal first move.
 echo "position startpos" >&"$to"
@@ -72,6 +99,23 @@ case "$line" in
     *) fail "'$line' is no bestmove with a move" ;;
 esac
 ((elapsed < 2000)) || fail "stop took $elapsed ms"
+
+# A command word is split off at any white space, as the session splits it:
+# "isready" with a carriage return is answered during a search, and each of
+# these lines (printf escapes: \v, \r, \t, \f) stops the search at once.
+echo "go infinite" >&"$to"
+expect "info depth 2" 10 bestmove
+printf 'isready\r\n' >&"$to"
+expect readyok 2 bestmove
+echo stop >&"$to"
+expect bestmove 5
+for stop_line in '\vstop' 'stop\r\r' '\tstop \f' ' ponderhit\r'; do
+    echo "go infinite" >&"$to"
+    expect "info depth 2" 10 bestmove
+    echo "sending '$stop_line'"
+    printf "$stop_line\n" >&"$to"
+    expect bestmove 2
+done
 
 # A search that ends by itself under "go infinite" waits for stop; ponderhit
 # (there is no pondering) stops like stop.

@@ -11,17 +11,33 @@ namespace korvan {
 
 std::FILE* book_file = nullptr;
 
-// Only a regular file is a book: a named pipe would block the start until some
-// writer came, and a folder reads as nothing. It is opened without waiting and
-// looked at before it is used; anything else counts as no book.
-void open_book() {
-    book_file = nullptr;
-    const int fd = open(BOOK_FILE_NAME, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return;
+namespace {
+
+// Only a regular file is a book: a named pipe would block until some writer
+// came, and a folder or a device reads as nothing or forever. The file is
+// opened without waiting and looked at before it is used; its size is not
+// checked, since the reader takes only the whole entries at its start.
+BookOpening open_book_file(const char* path, std::FILE*& file) {
+    file = nullptr;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return BookOpening::NOT_OPENED;
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0 ||
-        !(book_file = fdopen(fd, "rb")))
-        close(fd);
+    BookOpening result = BookOpening::OPENED;
+    if (fstat(fd, &info) != 0) result = BookOpening::NOT_OPENED;
+    else if (S_ISDIR(info.st_mode)) result = BookOpening::FOLDER;
+    else if (!S_ISREG(info.st_mode)) result = BookOpening::NOT_A_FILE;
+    else if (fcntl(fd, F_SETFL, 0) != 0 || !(file = fdopen(fd, "rb"))) result = BookOpening::NOT_OPENED;
+    if (!file) close(fd);
+    return result;
+}
+
+}  // namespace
+
+void open_book() { open_book_file(BOOK_FILE_NAME, book_file); }
+
+BookOpening reopen_book(const char* path) {
+    if (book_file) std::fclose(book_file);
+    return open_book_file(path, book_file);
 }
 
 int book_read_uint(std::FILE* f, int n, uint64_t& value) {
@@ -148,11 +164,6 @@ Move choose_book_move(const Position& p, const uint64_t* squares, int side, uint
 }
 
 }  // namespace
-
-void reopen_book(const char* path) {
-    if (book_file) std::fclose(book_file);
-    book_file = std::fopen(path, "rb");
-}
 
 Move lookup_book(const Position& p, const uint64_t* squares, int side, Move previous_move) {
     BookOutcome outcome;

@@ -23,6 +23,11 @@ struct BookEntry {
 // The book's open handle, or null when "book.bin" could not be opened.
 extern std::FILE* book_file;
 
+// What opening a book file came to: only a regular file that can be read is
+// a book; anything else leaves book_file null.
+enum class BookOpening { OPENED, NOT_OPENED, FOLDER, NOT_A_FILE };
+
+// Opens "book.bin" of the working directory.
 void open_book();
 
 // The book's best move for the position (NO_MOVE when the book has none),
@@ -31,8 +36,8 @@ Move probe_book(const Position& p, const uint64_t* squares, int side, Move previ
 // The same choice without any output.
 Move lookup_book(const Position& p, const uint64_t* squares, int side, Move previous_move);
 
-// Closes the book and opens the file at path instead (null handle if it cannot).
-void reopen_book(const char* path);
+// Closes the book and opens the file at path instead, on the terms of open_book.
+BookOpening reopen_book(const char* path);
 
 // File readers: 0 on success, 1 at end of file.
 int book_read_uint(std::FILE* f, int n, uint64_t& value);

@@ -11,6 +11,7 @@ bool search_aborted = false;
 // Unguarded searches never reach it (on a 32-bit counter a search of four
 // billion nodes calls the check once, which then does nothing).
 unsigned long search_poll_node = ~0UL;
+void (*search_input_poll)() = nullptr;
 
 namespace {
 
@@ -39,6 +40,7 @@ bool poll_search_limits() {
         search_poll_node = ~0UL;
         return false;
     }
+    if (search_input_poll) search_input_poll();
     if (node_count >= node_limit || search_stop_request.load(std::memory_order_relaxed) ||
         read_steady_ms() >= hard_deadline_ms) {
         search_aborted = true;

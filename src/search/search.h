@@ -62,6 +62,9 @@ extern unsigned tt_generation;
 // otherwise the old one is released and a new one allocated, as zeroed
 // memory that the system hands out lazily.
 void allocate_transposition_table();
+// The number of entries memory_mb asks for: the table's size unless its
+// allocation failed.
+uint32_t transposition_entries_for(int32_t memory_mb);
 
 // Empties the table by starting a new generation (zeroing it only after the
 // last one).
@@ -150,6 +153,12 @@ extern std::atomic<bool> search_stop_request;
 extern bool search_aborted;
 // The node count at which alpha_beta next calls poll_search_limits.
 extern unsigned long search_poll_node;
+
+// When set, called by every limit check of a guarded search before it looks
+// at the stop request: a front end that reads its input on the search's own
+// thread reads what has arrived there, without waiting, and may set
+// search_stop_request.
+extern void (*search_input_poll)();
 
 // Looks at the stop request, the hard deadline and the node limit; returns
 // search_aborted. Called by alpha_beta when node_count reaches search_poll_node.

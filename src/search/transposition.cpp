@@ -49,13 +49,19 @@ TranspositionEntry* allocate_entries(size_t bytes) {
 
 }  // namespace
 
-void allocate_transposition_table() {
-    int32_t memory_mb = settings.memory_mb;
+uint32_t transposition_entries_for(int32_t memory_mb) {
     if (memory_mb < MIN_MEMORY_MB) memory_mb = MIN_MEMORY_MB;
     if (memory_mb > MAX_MEMORY_MB) memory_mb = MAX_MEMORY_MB;
     const uint32_t fitting = uint32_t(memory_mb) * 1048576u / TT_SIZING_BYTES;
+    uint32_t entries = 1;
+    while (uint64_t(entries) * 2 <= fitting) entries *= 2;
+    return entries;
+}
+
+void allocate_transposition_table() {
+    const uint32_t wanted = transposition_entries_for(settings.memory_mb);
     int bits = 0;
-    while ((uint64_t(2) << bits) <= fitting) ++bits;
+    while ((uint32_t(1) << bits) < wanted) ++bits;
     if (tt_table && tt_entries == uint32_t(1) << bits) {
         clear_transposition_table();  // same size: emptied without touching its memory
         return;

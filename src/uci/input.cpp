@@ -1,7 +1,12 @@
-// The input reader: a second thread that reads standard input during searches,
-// so "stop" and "isready" are answered at once. The search itself stays on the
-// session's thread and sees the stop only through search_stop_request.
+// Standard input for the UCI session. A reader thread of its own reads it, so
+// that "stop" and "isready" are answered at once during a search, which stays
+// on the session's thread and sees a stop only through search_stop_request.
+// When no thread can be started (too little address space for its stack), the
+// session's thread reads the input itself: waiting for it while idle, and
+// during a search at every limit check, through search_input_poll, without
+// waiting. Either way the lines go through the same queue.
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +14,7 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
-#include <thread>
+#include <string_view>
 
 #include "search/search.h"
 #include "uci/uci.h"
@@ -36,15 +41,17 @@ InputState& state() {
     return *s;
 }
 
-std::string first_word(const std::string& line) {
-    const size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos) return "";
-    const size_t end = line.find_first_of(" \t", start);
-    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+// The command word, split off as the session splits the line.
+std::string_view first_word(std::string_view line) {
+    size_t start = 0;
+    while (start < line.size() && separates_words(line[start])) ++start;
+    size_t end = start;
+    while (end < line.size() && !separates_words(line[end])) ++end;
+    return line.substr(start, end - start);
 }
 
 // What a line does to a running search: true when it is used up by it.
-bool take_during_search(InputState& s, const std::string& word) {
+bool take_during_search(InputState& s, std::string_view word) {
     if (word == "isready") {
         std::fputs("readyok\n", stdout);
         return true;
@@ -62,7 +69,6 @@ bool take_during_search(InputState& s, const std::string& word) {
 }
 
 void deliver(std::string& text) {
-    if (!text.empty() && text.back() == '\r') text.pop_back();
     InputState& s = state();
     const int64_t arrival = read_steady_ms();
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -71,29 +77,9 @@ void deliver(std::string& text) {
     s.changed.notify_all();
 }
 
-void read_input() {
-    std::string pending;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(0, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd fd{0, POLLIN, 0};
-            (void)poll(&fd, 1, -1);
-            continue;
-        }
-        if (n <= 0) break;
-        for (ssize_t i = 0; i < n; ++i) {
-            if (buffer[i] == '\n') {
-                deliver(pending);
-                pending.clear();
-            } else if (pending.size() < MAX_LINE_LENGTH) {
-                pending += buffer[i];
-            }
-        }
-    }
+// The end of input counts as "quit".
+void end_input(std::string& pending) {
     if (!pending.empty()) deliver(pending);
-    // The end of input counts as "quit".
     std::string quit = "quit";
     deliver(quit);
     InputState& s = state();
@@ -102,11 +88,91 @@ void read_input() {
     s.changed.notify_all();
 }
 
+// True once standard input has something to read, or has ended (then read()
+// tells which), within timeout_ms (-1: however long it takes).
+bool input_ready(int timeout_ms) {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    for (;;) {
+        const int n = poll(&fd, 1, timeout_ms);
+        if (n >= 0) return n > 0;
+        if (errno != EINTR) return true;
+    }
+}
+
+enum class ReadResult { DATA, NOTHING, END };
+
+// One read of standard input: its complete lines are delivered, the start of
+// the next one is kept in pending. A stream made non-blocking by the parent
+// may have nothing yet.
+ReadResult read_once(std::string& pending) {
+    char buffer[4096];
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return ReadResult::NOTHING;
+    if (n <= 0) return ReadResult::END;
+    for (ssize_t i = 0; i < n; ++i) {
+        if (buffer[i] == '\n') {
+            deliver(pending);
+            pending.clear();
+        } else if (pending.size() < MAX_LINE_LENGTH) {
+            pending += buffer[i];
+        }
+    }
+    return ReadResult::DATA;
+}
+
+void* read_input(void*) {
+    std::string pending;
+    for (ReadResult r; (r = read_once(pending)) != ReadResult::END;)
+        if (r == ReadResult::NOTHING) input_ready(-1);
+    end_input(pending);
+    return nullptr;
+}
+
+// ---- Input read on the session's thread ----------------------------------------------
+
+bool polling = false;
+std::string polled_pending;
+bool polled_end = false;
+
+// Everything that has arrived, without waiting for more.
+void read_waiting_input() {
+    while (!polled_end && input_ready(0)) {
+        const ReadResult r = read_once(polled_pending);
+        if (r == ReadResult::END) {
+            polled_end = true;
+            end_input(polled_pending);
+        }
+        if (r != ReadResult::DATA) return;
+    }
+}
+
+// Waits for input (or its end), then reads what has arrived.
+void read_next_input() {
+    if (!polled_end && input_ready(-1)) read_waiting_input();
+}
+
+bool lines_waiting() {
+    InputState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return !s.lines.empty();
+}
+
 }  // namespace
 
-void start_input_reader() { std::thread(read_input).detach(); }
+bool start_input_reader() {
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, read_input, nullptr) == 0) {
+        pthread_detach(thread);
+        return true;
+    }
+    polling = true;
+    search_input_poll = read_waiting_input;
+    return false;
+}
 
 bool next_input_line(InputLine& line) {
+    if (polling)
+        while (!polled_end && !lines_waiting()) read_next_input();
     InputState& s = state();
     std::unique_lock<std::mutex> lock(s.mutex);
     s.changed.wait(lock, [&] { return !s.lines.empty() || s.ended; });
@@ -123,7 +189,7 @@ void begin_search() {
     search_stop_request.store(false);
     // Up to the next "go": what follows it belongs to that search.
     for (auto it = s.lines.begin(); it != s.lines.end();) {
-        const std::string word = first_word(it->text);
+        const std::string_view word = first_word(it->text);
         if (word == "go") break;
         if (take_during_search(s, word)) it = s.lines.erase(it);
         else ++it;
@@ -137,6 +203,10 @@ void end_search() {
 }
 
 void wait_for_stop() {
+    if (polling) {
+        while (!search_stop_request.load() && !polled_end) read_next_input();
+        return;
+    }
     InputState& s = state();
     std::unique_lock<std::mutex> lock(s.mutex);
     s.changed.wait(lock, [&] { return search_stop_request.load() || s.ended; });

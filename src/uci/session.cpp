@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,10 +18,20 @@ namespace korvan {
 bool own_book = true;
 int64_t move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
 
+bool separates_words(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 std::vector<std::string> words_of(const std::string& line) {
     std::vector<std::string> words;
-    std::istringstream in(line);
-    for (std::string w; in >> w;) words.push_back(w);
+    for (size_t i = 0; i < line.size();) {
+        if (separates_words(line[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < line.size() && !separates_words(line[end])) ++end;
+        words.push_back(line.substr(i, end - i));
+        i = end;
+    }
     return words;
 }
 
@@ -51,6 +60,33 @@ void new_table() {
 
 void info_string(const std::string& text) { std::printf("info string %s\n", text.c_str()); }
 
+namespace {
+
+// Set when no input thread could be started.
+bool input_on_session_thread = false;
+
+// A table smaller than the Hash setting asks for is one whose allocation
+// failed: named with the size it got, in the setting's megabytes.
+void report_table_size() {
+    if (tt_entries >= transposition_entries_for(settings.memory_mb)) return;
+    const uint64_t bytes = uint64_t(tt_entries) * TT_SIZING_BYTES;
+    const std::string size = bytes >= 1048576 ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes >> 10) + " KB";
+    info_string("Hash " + std::to_string(settings.memory_mb) + " MB cannot be allocated; the table got " + size + " (" +
+                std::to_string(tt_entries) + " entries)");
+}
+
+// What the session has to say about its start, said once: after the first
+// "uciok", or before the answer to a first command that is not "uci".
+void announce_start() {
+    static bool announced = false;
+    if (announced) return;
+    announced = true;
+    if (input_on_session_thread) info_string("no input thread could be started; the search reads input as it goes");
+    report_table_size();
+}
+
+}  // namespace
+
 void command_uci() {
     std::printf("id name %s (%s)\n", ENGINE_NAME, BUILD_WIDTH);
     std::printf("id author the Korvan developers\n");
@@ -61,6 +97,7 @@ void command_uci() {
     std::printf("option name Move Overhead type spin default %lld min 0 max %lld\n",
                 (long long)DEFAULT_MOVE_OVERHEAD_MS, (long long)MAX_MOVE_OVERHEAD_MS);
     std::printf("uciok\n");
+    announce_start();
 }
 
 void command_setoption(const std::vector<std::string>& words) {
@@ -88,6 +125,7 @@ void command_setoption(const std::vector<std::string>& words) {
                         std::to_string(MAX_MEMORY_MB) + "; using " + std::to_string(clamped));
         settings.memory_mb = int32_t(clamped);
         new_table();
+        report_table_size();
     } else if (key == "move overhead") {
         int64_t ms = 0;
         if (!read_number(value, ms)) {
@@ -111,8 +149,14 @@ void command_setoption(const std::vector<std::string>& words) {
             info_string("BookFile needs a file name");
             return;
         }
-        reopen_book(value.c_str());
-        if (!book_file) info_string("BookFile " + value + " cannot be opened; playing without a book");
+        const char* problem = nullptr;
+        switch (reopen_book(value.c_str())) {
+            case BookOpening::OPENED: break;
+            case BookOpening::NOT_OPENED: problem = " cannot be opened"; break;
+            case BookOpening::FOLDER: problem = " is a folder"; break;
+            case BookOpening::NOT_A_FILE: problem = " is not a regular file"; break;
+        }
+        if (problem) info_string("BookFile " + value + problem + "; playing without a book");
     }
     // Any other option is not Korvan's: ignored.
 }
@@ -121,6 +165,7 @@ bool handle_uci_command(const std::string& line, int64_t arrival_ms) {
     const std::vector<std::string> words = words_of(line);
     if (words.empty()) return true;
     const std::string& command = words[0];
+    if (command != "uci") announce_start();
     if (command == "uci") command_uci();
     else if (command == "isready") std::printf("readyok\n");
     else if (command == "ucinewgame") new_table();
@@ -138,12 +183,12 @@ bool handle_uci_command(const std::string& line, int64_t arrival_ms) {
 int uci_loop(bool greeted) {
     map_transposition_table();  // the table made at start-up, before the first "go"
     command_position({"position", "startpos"});  // the root at its fixed entry from the first search on
+    input_on_session_thread = !start_input_reader();
     if (greeted) {
         // The xboard prompt "> " has no line end: start the session on a line of its own.
         std::printf("\n");
         command_uci();
     }
-    start_input_reader();
     InputLine line;
     while (next_input_line(line))
         if (!handle_uci_command(line.text, line.arrival_ms)) break;

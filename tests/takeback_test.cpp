@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,14 +37,21 @@ protected:
         parse_setboard(START_POSITION_COMMAND, game.game_position, side);
         game.side_to_move = side;
     }
-    // The commands' output, with the time column of progress lines masked.
+    // The commands' output, with the time column of progress lines (the only
+    // lines that start with a digit, "depth score time nodes move") masked.
     static std::string run(const std::vector<const char*>& lines) {
         ::testing::internal::CaptureStdout();
         for (const char* line : lines) EXPECT_TRUE(handle_command(line)) << line;
-        static const std::regex time_column("^(-?[0-9]+ -?[0-9]+ )-?[0-9]+ ");
         std::istringstream output(::testing::internal::GetCapturedStdout());
         std::string masked, line;
-        while (std::getline(output, line)) masked += std::regex_replace(line, time_column, "$1T ") + "\n";
+        while (std::getline(output, line)) {
+            std::istringstream fields(line);
+            std::string depth, score, time, rest;
+            if (std::isdigit(static_cast<unsigned char>(line[0])) && fields >> depth >> score >> time &&
+                std::getline(fields, rest))
+                line = depth + " " + score + " T" + rest;
+            masked += line + "\n";
+        }
         return masked;
     }
 };

@@ -22,7 +22,8 @@ fens=("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
       "kkkkkkkk/8/8/8/8/8/8/KKKKKKKK w KQkq - 0 1"
       "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1")
 words=(xboard "protover 2" new go force white black random "sd 1" "sd 0" "sd -3" "time 0" "time -5"
-       "otim 10" "level 40 5 2" "memory 1" "memory 0" "cores 2" "result 1-0" result usermove hard post "ping 3")
+       "otim 10" "level 40 5 2" "memory 1" "memory 0" "cores 2" "result 1-0" result usermove hard post "ping 3"
+       undo undo remove)
 files=abcdefghij ranks=0123456789 mangle="pnbrqkPNBRQK12345678/ -wbKQkq9x"
 
 # The pieces below set REPLY rather than print: a command substitution would

@@ -91,6 +91,10 @@ bool handle_command(const char* line) {
         command_go();
     } else if (is("result")) {
         command_result(line);
+    } else if (is("undo")) {
+        command_undo();
+    } else if (is("remove")) {
+        command_remove();
     } else if (std::strstr(word, "usermove")) {
         command_usermove(line);
     } else if (is_bare_move(word)) {

@@ -34,6 +34,10 @@ void command_setboard(const char* line);
 void command_force();
 void command_go();
 void command_usermove(const char* line);
+// Take back one move ("undo") or two ("remove"); past the start of the game
+// nothing changes.
+void command_undo();
+void command_remove();
 void command_result(const char* line);
 
 // Start-up work for either protocol: unbuffered streams, the attack tables,

@@ -1,9 +1,10 @@
-// Game commands: new, setboard, force, go, usermove and result.
+// Game commands: new, setboard, force, go, usermove, undo, remove and result.
 #include <cstdio>
 #include <cstring>
 
 #include "board/board.h"
 #include "frontend/frontend.h"
+#include "frontend/takeback.h"
 #include "search/search.h"
 
 namespace korvan {
@@ -12,10 +13,16 @@ namespace {
 
 constexpr int MATE_REPORT_THRESHOLD = 29900;
 
-void reset_game(const char* line) {
-    if (!setup_position(line)) return;
+// An empty table, so that the next search is the one a fresh game would run.
+void empty_table() {
     allocate_transposition_table();
     if (settings.keep_clock) map_transposition_table();  // no page-fault stalls under the clock
+}
+
+void reset_game(const char* line) {
+    if (!setup_position(line)) return;
+    empty_table();
+    forget_takebacks();
     game.last_move = NO_MOVE;
     game.game_ply = 0;
     game.force_mode = false;
@@ -60,7 +67,7 @@ void command_go() {
         claim_result();
         return;
     }
-    play_in_game(m);
+    play_game_move(m);
     print_move(m);
 }
 
@@ -74,7 +81,7 @@ void command_usermove(const char* line) {
     if (!received_move_fits(p, game.side_to_move, received)) return;
 
     store_current_key();
-    play_in_game(received);
+    play_game_move(received);
     print_board(p);
     if (game.force_mode) return;
 
@@ -84,12 +91,21 @@ void command_usermove(const char* line) {
         claim_result();
         return;
     }
-    play_in_game(reply);
+    play_game_move(reply);
     print_board(p);
     print_move(reply);
     std::printf("\neval score = %i\n", game.last_score);
     std::fflush(stdout);
     game.has_replied = true;
+}
+
+// Nothing is written: the front end keeps its own board.
+void command_undo() {
+    if (take_back(1)) empty_table();
+}
+
+void command_remove() {
+    if (take_back(2)) empty_table();
 }
 
 void command_result(const char* line) {

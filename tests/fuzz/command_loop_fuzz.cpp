@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "frontend/frontend.h"
+#include "frontend/takeback.h"
 #include "fuzz_support.h"
 
 using namespace korvan_fuzz;
@@ -18,6 +19,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     reset_harness();
+    forget_takebacks();
     std::FILE* input = fmemopen(const_cast<uint8_t*>(data), size, "r");
     if (!input) return 0;
     std::FILE* const saved_stdin = stdin;

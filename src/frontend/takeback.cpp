@@ -1,0 +1,49 @@
+#include "frontend/takeback.h"
+
+#include "game/state.h"
+
+namespace korvan {
+
+namespace {
+
+// A ring: next is where the next snapshot goes, kept how many of the slots
+// before it (wrapping around) hold the newest snapshots.
+GameSnapshot snapshots[TAKEBACK_LIMIT];
+int next = 0;
+int kept = 0;
+
+}  // namespace
+
+void play_game_move(Move m) {
+    GameSnapshot& s = snapshots[next];
+    s.position = game.game_position;
+    s.side_to_move = game.side_to_move;
+    s.game_ply = game.game_ply;
+    s.last_move = game.last_move;
+    s.has_replied = game.has_replied;
+    next = (next + 1) % TAKEBACK_LIMIT;
+    if (kept < TAKEBACK_LIMIT) ++kept;
+    play_in_game(m);
+}
+
+bool take_back(int plies) {
+    if (plies < 1 || plies > kept) return false;
+    next = (next + TAKEBACK_LIMIT - plies) % TAKEBACK_LIMIT;
+    kept -= plies;
+    const GameSnapshot& s = snapshots[next];
+    game.game_position = s.position;
+    game.side_to_move = s.side_to_move;
+    game.game_ply = s.game_ply;
+    game.last_move = s.last_move;
+    game.has_replied = s.has_replied;
+    return true;
+}
+
+void forget_takebacks() {
+    next = 0;
+    kept = 0;
+}
+
+int takebacks_kept() { return kept; }
+
+}  // namespace korvan

@@ -96,9 +96,10 @@ protected:
     }
 
     Probe probe(Move previous = NO_MOVE) {
+        const BookLookup lookup = look_up_book(pos_, pos_.squares, side_, previous);
         testing::internal::CaptureStdout();
-        const Move m = probe_book(pos_, pos_.squares, side_, previous);
-        return {m, testing::internal::GetCapturedStdout()};
+        print_book_lookup(lookup);
+        return {lookup.move, testing::internal::GetCapturedStdout()};
     }
 
     // The generated move with this identity, or NO_MOVE.
@@ -364,7 +365,7 @@ TEST_F(BookTest, CastlingEntriesBecomeTheEnginesCastlingMoves) {
         EXPECT_NE(generated(expected), NO_MOVE);
 
         game.game_ply = 4;
-        settings.move_time_budget_ms = 0;
+        xboard_settings.move_time_budget_ms = 0;
         testing::internal::CaptureStdout();
         const Move played = search_root(pos_, side_, 1, NO_MOVE);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), r.output);
@@ -444,7 +445,7 @@ TEST_F(BookTest, MoveConversion) {
 
 TEST_F(BookTest, BookIsAskedUpToPly32Only) {
     InstalledBook book(std::vector<Entry>{{START_KEY, book_move("e2e4"), 1}});
-    settings.move_time_budget_ms = 0;
+    xboard_settings.move_time_budget_ms = 0;
     for (int ply : {0, 32, 33}) {
         SCOPED_TRACE(ply);
         game.game_ply = ply;
@@ -466,7 +467,7 @@ TEST_F(BookTest, BookIsAskedUpToPly32Only) {
 // A book move the position does not allow is announced but not played.
 TEST_F(BookTest, IllegalBookMoveIsNotPlayed) {
     InstalledBook book(std::vector<Entry>{{START_KEY, book_move("e2e5"), 1}});
-    settings.move_time_budget_ms = 0;
+    xboard_settings.move_time_budget_ms = 0;
     game.last_score = 77;
     MoveList list;
     generate_moves(pos_, list, WHITE, NO_MOVE, 0);

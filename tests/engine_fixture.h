@@ -14,6 +14,7 @@
 #include "book/book.h"
 #include "game/state.h"
 #include "search/search.h"
+#include "frontend/frontend.h"
 
 namespace korvan {
 
@@ -30,6 +31,8 @@ protected:
         settings.memory_mb = 1;
         allocate_transposition_table();
         game = GameState{};
+        xboard = XboardState{};
+        xboard_settings = XboardSettings{};
         std::fill(std::begin(KeyHistory), std::end(KeyHistory), PositionKey(0));
         node_count = 0;
         // No search limits left over from a guarded search.

@@ -392,9 +392,13 @@ TEST(Setboard, SettingUpTwiceLeavesNothingOfTheOldPosition) {
 
 class SettingsCommands : public ::testing::Test {
 protected:
-    void SetUp() override { saved_ = settings; }
+    void SetUp() override {
+        saved_ = settings;
+        saved_xboard_ = xboard_settings;
+    }
     void TearDown() override {
         settings = saved_;
+        xboard_settings = saved_xboard_;
         allocate_transposition_table();
     }
     static void run(const char* line) {
@@ -403,10 +407,11 @@ protected:
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << line << " must write nothing";
     }
     EngineSettings saved_;
+    XboardSettings saved_xboard_;
 };
 
 TEST_F(SettingsCommands, TimeBudgetIsAHundredthOfTheWholeSecondsPlusTheIncrement) {
-    settings.increment_s = 0;
+    xboard_settings.increment_s = 0;
     const struct {
         const char* line;
         int32_t time_left_cs;
@@ -419,8 +424,8 @@ TEST_F(SettingsCommands, TimeBudgetIsAHundredthOfTheWholeSecondsPlusTheIncrement
     };
     for (const auto& c : cases) {
         run(c.line);
-        EXPECT_EQ(settings.time_left_cs, c.time_left_cs) << c.line;
-        EXPECT_EQ(settings.move_time_budget_ms, c.budget_ms) << c.line;
+        EXPECT_EQ(xboard_settings.time_left_cs, c.time_left_cs) << c.line;
+        EXPECT_EQ(xboard_settings.move_time_budget_ms, c.budget_ms) << c.line;
     }
 }
 
@@ -440,60 +445,62 @@ TEST_F(SettingsCommands, TimeBudgetWrapsAroundIn32Bits) {
     for (const auto& c : cases) {
         run(c.level);
         run(c.time);
-        EXPECT_EQ(settings.move_time_budget_ms, c.budget_ms) << c.level << c.time;
+        EXPECT_EQ(xboard_settings.move_time_budget_ms, c.budget_ms) << c.level << c.time;
     }
 }
 
 TEST_F(SettingsCommands, LevelSetsTimeAndIncrementButNotTheBudget) {
     run("time 950\n");
     run("level 40 5 2\n");
-    EXPECT_EQ(settings.time_left_cs, 5);
-    EXPECT_EQ(settings.increment_s, 2);
-    EXPECT_EQ(settings.move_time_budget_ms, 90);
+    EXPECT_EQ(xboard_settings.time_left_cs, 5);
+    EXPECT_EQ(xboard_settings.increment_s, 2);
+    EXPECT_EQ(xboard_settings.move_time_budget_ms, 90);
     run("time 950\n");
-    EXPECT_EQ(settings.move_time_budget_ms, 90 + 2000);
+    EXPECT_EQ(xboard_settings.move_time_budget_ms, 90 + 2000);
     run("otim 100\n");
-    EXPECT_EQ(settings.move_time_budget_ms, 90 + 2000);
+    EXPECT_EQ(xboard_settings.move_time_budget_ms, 90 + 2000);
     // Fields before an unreadable number are set, the rest keep their values.
     run("level 0 7 x\n");
-    EXPECT_EQ(settings.time_left_cs, 7);
-    EXPECT_EQ(settings.increment_s, 2);
+    EXPECT_EQ(xboard_settings.time_left_cs, 7);
+    EXPECT_EQ(xboard_settings.increment_s, 2);
 }
 
 TEST_F(SettingsCommands, NumbersInCNotation) {
     const struct {
         const char* line;
-        int32_t EngineSettings::*field;
+        int32_t* field;
         int32_t value;
     } cases[] = {
-        {"sd 010\n", &EngineSettings::max_depth, 8},
-        {"sd 0x10\n", &EngineSettings::max_depth, 16},
-        {"sd 12\n", &EngineSettings::max_depth, 12},
-        {"sd abc\n", &EngineSettings::max_depth, 12},
-        {"sd 200\n", &EngineSettings::max_depth, 200},
-        {"sd -3\n", &EngineSettings::max_depth, -3},
+        {"sd 010\n", &xboard_settings.max_depth, 8},
+        {"sd 0x10\n", &xboard_settings.max_depth, 16},
+        {"sd 12\n", &xboard_settings.max_depth, 12},
+        {"sd abc\n", &xboard_settings.max_depth, 12},
+        {"sd 200\n", &xboard_settings.max_depth, 200},
+        {"sd -3\n", &xboard_settings.max_depth, -3},
         // The number is read only with the name at the very start of the line.
-        {" sd 5\n", &EngineSettings::max_depth, -3},
-        {"cores 0x4\n", &EngineSettings::cores, 4},
-        {"cores 07\n", &EngineSettings::cores, 7},
-        {"memory 0x10\n", &EngineSettings::memory_mb, 16},
-        {"memory 0\n", &EngineSettings::memory_mb, 1},
-        {"memory -40\n", &EngineSettings::memory_mb, 1},
-        {"memory 2\n", &EngineSettings::memory_mb, 2},
-        {"memory\n", &EngineSettings::memory_mb, 2},
+        {" sd 5\n", &xboard_settings.max_depth, -3},
+        {"cores 0x4\n", &xboard_settings.cores, 4},
+        {"cores 07\n", &xboard_settings.cores, 7},
+        {"memory 0x10\n", &settings.memory_mb, 16},
+        {"memory 0\n", &settings.memory_mb, 1},
+        {"memory -40\n", &settings.memory_mb, 1},
+        {"memory 2\n", &settings.memory_mb, 2},
+        {"memory\n", &settings.memory_mb, 2},
     };
     for (const auto& c : cases) {
         run(c.line);
-        EXPECT_EQ(settings.*c.field, c.value) << c.line;
+        EXPECT_EQ(*c.field, c.value) << c.line;
     }
 }
 
 TEST_F(SettingsCommands, WordsThatAreNoCommandChangeNothing) {
     const EngineSettings before = settings;
+    const XboardSettings xboard_before = xboard_settings;
     for (const char* line : {"sd2\n", "sdx 4\n", "SD 4\n", "xsd 4\n", "times 5\n", "memory5\n", "levels 1 2 3\n",
                              "random\n", "white\n", "black\n", "otim 5\n", "hard\n", "\n", "   \t \n"}) {
         run(line);
         EXPECT_EQ(std::memcmp(&settings, &before, sizeof before), 0) << line;
+        EXPECT_EQ(std::memcmp(&xboard_settings, &xboard_before, sizeof xboard_before), 0) << line;
     }
     EXPECT_FALSE(handle_command("quit\n"));
     EXPECT_FALSE(handle_command("  quit  \n"));

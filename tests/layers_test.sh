@@ -6,8 +6,8 @@
 set -u
 root=${1:-..}
 
-declare -A floor=([board]=0 [eval]=1 [game]=2 [book]=3 [search]=4 [frontend]=5 [uci]=5)
-front_end=5
+declare -A floor=([board]=0 [eval]=1 [game]=2 [book]=3 [search]=4 [engine]=5 [frontend]=6 [uci]=6)
+front_end=6
 status=0
 
 check() {  # file, folder, floor of the file

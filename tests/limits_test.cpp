@@ -20,7 +20,7 @@ constexpr const char* OPEN_FEN = "r3k2r/pppqbppp/2npbn2/4p3/4P3/2NPBN2/PPPQBPPP/
 std::vector<IterationReport> reports;
 void record_iteration(const IterationReport& r) { reports.push_back(r); }
 void record_book_move(Move) {}
-const SearchReporter RECORDER{record_book_move, record_iteration};
+const SearchReporter RECORDER{nullptr, record_book_move, nullptr, nullptr, record_iteration};
 
 class LimitsTest : public EngineStateTest {
 protected:
@@ -39,7 +39,8 @@ protected:
     }
 
     Move run(const SearchLimits& limits) {
-        const Move m = search_with_limits(pos_, WHITE, NO_MOVE, limits);
+        result_ = search_with_limits(pos_, WHITE, NO_MOVE, 0, limits);
+        const Move m = result_.best;
         for (int i = 0; i < POSITION_WORDS; ++i) EXPECT_EQ(pos_.words[i], saved_.words[i]) << "word " << i;
         for (int s = 0; s < 64; ++s) EXPECT_EQ(pos_.squares[s], saved_.squares[s]) << "square " << s;
         EXPECT_EQ(KeyHistory[0], saved_.words[KEY]);
@@ -64,6 +65,7 @@ protected:
 
     Position pos_{};
     Position saved_{};
+    SearchResult result_{};
 };
 
 // Stopped at the first node of iteration 5, the search plays the move of
@@ -87,7 +89,7 @@ TEST_F(LimitsTest, StopAtTheNextIterationKeepsTheLastCompletedOne) {
         EXPECT_EQ(reports[i].score, free_reports[i].score);
         EXPECT_EQ(reports[i].best, free_reports[i].best);
     }
-    EXPECT_EQ(game.last_score, free_reports.back().score);
+    EXPECT_EQ(result_.score, free_reports.back().score);
 }
 
 // Wherever it is stopped, a guarded search unwinds cleanly: the position is as
@@ -128,7 +130,7 @@ TEST_F(LimitsTest, StoppedReSearchPlaysTheMoveThatFailedHigh) {
         if (reports.back().lower_bound) {
             EXPECT_FALSE(reports.back().complete) << limit;
             EXPECT_EQ(reports.back().best, m) << limit;
-            EXPECT_EQ(game.last_score, reports.back().score) << limit;
+            EXPECT_EQ(result_.score, reports.back().score) << limit;
             ++found;
         }
     }
@@ -165,10 +167,10 @@ TEST_F(LimitsTest, StopRequestReachesGuardedSearchesOnly) {
 // increment) still starts the iterations, but the remaining half second of
 // clock bounds the search; the progress lines keep their xboard form.
 TEST_F(LimitsTest, KeepClockBoundsTheXboardSearchByTheClock) {
-    settings.keep_clock = true;
-    settings.time_left_cs = 50;
-    settings.increment_s = 100;
-    settings.move_time_budget_ms = 10 * (settings.time_left_cs / 100) + 1000 * settings.increment_s;
+    xboard_settings.keep_clock = true;
+    xboard_settings.time_left_cs = 50;
+    xboard_settings.increment_s = 100;
+    xboard_settings.move_time_budget_ms = 10 * (xboard_settings.time_left_cs / 100) + 1000 * xboard_settings.increment_s;
     const int64_t start = read_steady_ms();
     testing::internal::CaptureStdout();
     const Move m = search_root(pos_, WHITE, 96, NO_MOVE);

@@ -553,7 +553,7 @@ TEST_F(SearchTest, SearchesLeaveThePositionAsTheyFoundIt) {
         {"rnbqkbnr/1pppp1pp/p7/4Pp2/8/8/PPPP1PPP/RNBQKBNR w KQkq - 0 3", "f7f5"},
         {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", nullptr},
     };
-    settings.move_time_budget_ms = 1000000;
+    xboard_settings.move_time_budget_ms = 1000000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
         load(c.fen);
@@ -597,7 +597,7 @@ TEST_F(SearchTest, RootWithoutTimeWritesOnlyTheHeader) {
         {"not a move of the position", build_move(sq("h5"), sq("h6"), sq("h6"), PAWN, PAWN, EMPTY, 0), BOUND_EXACT,
          list[0]},
     };
-    settings.move_time_budget_ms = 0;
+    xboard_settings.move_time_budget_ms = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         allocate_transposition_table();
@@ -619,7 +619,7 @@ TEST_F(SearchTest, RootWithoutTimeWritesOnlyTheHeader) {
 // with a line for its best move, and the last one names the returned move and
 // the score left for the game.
 TEST_F(SearchTest, DepthLimitBoundsTheIterations) {
-    settings.move_time_budget_ms = 1000000;
+    xboard_settings.move_time_budget_ms = 1000000;
     for (int limit : {-1, 0, 1, 2, 3}) {
         SCOPED_TRACE(limit);
         load(START_FEN);
@@ -669,7 +669,7 @@ TEST_F(SearchTest, DepthLimitBoundsTheIterations) {
 // One iteration finds the mate in one; the score counts plies from the game's
 // start, not from the root.
 TEST_F(SearchTest, RootMateScoreCountsGamePlies) {
-    settings.move_time_budget_ms = 1000000;
+    xboard_settings.move_time_budget_ms = 1000000;
     load("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
     for (int limit : {1, 2}) {
         allocate_transposition_table();
@@ -690,7 +690,7 @@ TEST_F(SearchTest, RootMateScoreCountsGamePlies) {
 // high on the null window writes a line with the score and move held before
 // its re-search, and the iteration's line names the better move.
 TEST_F(SearchTest, RootFailHighWritesALineBeforeTheReSearch) {
-    settings.move_time_budget_ms = 1000000;
+    xboard_settings.move_time_budget_ms = 1000000;
     load("4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1");
     MoveList list;
     generate(list);
@@ -715,7 +715,7 @@ TEST_F(SearchTest, RootFailHighWritesALineBeforeTheReSearch) {
 // With no legal move there is nothing to search: no move, no header, the last
 // score untouched; the book is still asked early in the game.
 TEST_F(SearchTest, RootWithoutLegalMoveReturnsNoMove) {
-    settings.move_time_budget_ms = 1000000;
+    xboard_settings.move_time_budget_ms = 1000000;
     struct Case {
         const char* fen;
         int ply;
@@ -744,7 +744,7 @@ TEST_F(SearchTest, RootWithoutLegalMoveReturnsNoMove) {
 
 // A game longer than the key history still gets moves.
 TEST_F(SearchTest, RootBeyondTheKeyHistory) {
-    settings.move_time_budget_ms = 1000000;
+    xboard_settings.move_time_budget_ms = 1000000;
     load(TWO_CAPTURES);
     for (int ply : {1022, 1023, 1024, 3000}) {
         SCOPED_TRACE(ply);

@@ -8,9 +8,6 @@
 //                                  (default 7) and print the median ratio of
 //                                  NEW's speed to OLD's
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -55,16 +52,12 @@ const BenchPosition BENCH_POSITIONS[] = {
     {"late-queen-end", "8/8/8/4k3/8/8/3QK3/7r w - - 0 1", 8, 300},
 };
 
-// Runs one search with its progress lines sent to /dev/null.
-unsigned long search_silently(Position& p, int side, int depth, Move& best) {
-    std::fflush(stdout);
-    const int saved = dup(1);
-    const int sink = open("/dev/null", O_WRONLY);
-    if (saved >= 0 && sink >= 0) dup2(sink, 1);
-    best = search_root(p, side, depth, NO_MOVE);
-    std::fflush(stdout);
-    if (saved >= 0) dup2(saved, 1), close(saved);
-    if (sink >= 0) close(sink);
+// Runs one quiet search to the depth, without book or clock.
+unsigned long search_quietly(Position& p, int side, int ply, int depth, Move& best) {
+    SearchLimits limits;
+    limits.depth_limit = depth;
+    limits.use_book = false;
+    best = search_with_limits(p, side, NO_MOVE, ply, limits).best;
     return node_count;
 }
 
@@ -146,7 +139,6 @@ int main(int argc, char** argv) {
     init_attack_tables();
     init_step_tables();
     book_file = nullptr;  // searches only: the book is never consulted here
-    settings.move_time_budget_ms = 1 << 30;
 
     unsigned long long total_nodes = 0;
     double total_seconds = 0;
@@ -172,7 +164,7 @@ int main(int argc, char** argv) {
 
         Move best = NO_MOVE;
         const auto start = std::chrono::steady_clock::now();
-        const unsigned long nodes = search_silently(game.game_position, side, b.depth, best);
+        const unsigned long nodes = search_quietly(game.game_position, side, b.ply, b.depth, best);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         char text[6];
         move_to_text(best, text);

@@ -128,19 +128,12 @@ Move book_move_to_move(const Position& p, const uint64_t* squares, int side, uin
 
 namespace {
 
-enum class BookOutcome { NO_FILE, NO_KEY, NO_WEIGHT, FOUND };
-
-Move choose_book_move(const Position& p, const uint64_t* squares, int side, uint64_t key, BookOutcome& outcome) {
-    if (!book_file) {
-        outcome = BookOutcome::NO_FILE;
-        return NO_MOVE;
-    }
+// The heaviest of the key's entries (the first of them on equal weights).
+BookLookup choose_book_move(const Position& p, const uint64_t* squares, int side, uint64_t key) {
+    if (!book_file) return {BookOutcome::NO_FILE, key, NO_MOVE};
     BookEntry candidates[BOOK_MAX_CANDIDATES];
     candidates[0] = book_find_first(book_file, key);
-    if (candidates[0].key != key) {
-        outcome = BookOutcome::NO_KEY;
-        return NO_MOVE;
-    }
+    if (candidates[0].key != key) return {BookOutcome::NO_KEY, key, NO_MOVE};
     int count = 1;
     BookEntry e;
     while (count < BOOK_MAX_CANDIDATES && book_read_entry(book_file, e) == 0 && e.key == key) candidates[count++] = e;
@@ -155,35 +148,15 @@ Move choose_book_move(const Position& p, const uint64_t* squares, int side, uint
         }
         candidates[j] = x;
     }
-    if (candidates[0].weight == 0) {
-        outcome = BookOutcome::NO_WEIGHT;
-        return NO_MOVE;
-    }
-    outcome = BookOutcome::FOUND;
-    return book_move_to_move(p, squares, side, candidates[0].move);
+    if (candidates[0].weight == 0) return {BookOutcome::NO_WEIGHT, key, NO_MOVE};
+    const Move m = book_move_to_move(p, squares, side, candidates[0].move) & MOVE_IDENTITY_MASK;
+    return {BookOutcome::FOUND, key, m};
 }
 
 }  // namespace
 
-Move lookup_book(const Position& p, const uint64_t* squares, int side, Move previous_move) {
-    BookOutcome outcome;
-    return choose_book_move(p, squares, side, compute_key(p, side, previous_move), outcome) & MOVE_IDENTITY_MASK;
-}
-
-Move probe_book(const Position& p, const uint64_t* squares, int side, Move previous_move) {
-    const uint64_t key = compute_key(p, side, previous_move);
-    BookOutcome outcome;
-    const Move m = choose_book_move(p, squares, side, key, outcome);
-    switch (outcome) {
-        case BookOutcome::NO_FILE: std::printf("# no book.bin found\n"); break;
-        case BookOutcome::NO_KEY: std::printf("# No Scuh Book-KEY: %llu\n", (unsigned long long)key); break;
-        case BookOutcome::NO_WEIGHT: break;
-        case BookOutcome::FOUND:
-            std::printf("# Bookmove:");
-            print_move(m);
-            break;
-    }
-    return m & MOVE_IDENTITY_MASK;
+BookLookup look_up_book(const Position& p, const uint64_t* squares, int side, Move previous_move) {
+    return choose_book_move(p, squares, side, compute_key(p, side, previous_move));
 }
 
 }  // namespace korvan

@@ -30,11 +30,18 @@ enum class BookOpening { OPENED, NOT_OPENED, FOLDER, NOT_A_FILE };
 // Opens "book.bin" of the working directory.
 void open_book();
 
-// The book's best move for the position (NO_MOVE when the book has none),
-// with its comment line written to standard output.
-Move probe_book(const Position& p, const uint64_t* squares, int side, Move previous_move);
-// The same choice without any output.
-Move lookup_book(const Position& p, const uint64_t* squares, int side, Move previous_move);
+// What a look-up found: no book open, no entry for the key, entries that all
+// weigh nothing, or a move.
+enum class BookOutcome { NO_FILE, NO_KEY, NO_WEIGHT, FOUND };
+struct BookLookup {
+    BookOutcome outcome;
+    PositionKey key;  // the position's standard key
+    Move move;        // the heaviest entry's move (its identity bits), or NO_MOVE
+};
+
+// The book's choice for the position, as the heaviest of its entries; writes
+// nothing.
+BookLookup look_up_book(const Position& p, const uint64_t* squares, int side, Move previous_move);
 
 // Closes the book and opens the file at path instead, on the terms of open_book.
 BookOpening reopen_book(const char* path);

@@ -15,7 +15,7 @@ namespace {
 
 void write_features() {
     std::printf(
-        "feature myname=\"Korvan 0164 JA\"\n"
+        "feature myname=\"%s\"\n"
         "feature reuse=1\n"
         "feature setboard=1\n"
         "feature memory=1\n"
@@ -24,7 +24,8 @@ void write_features() {
         "feature san=0\n"
         "feature time=1\n"
         "feature debug=1\n"
-        "feature done=1\n");
+        "feature done=1\n",
+        ENGINE_NAME);
 }
 
 // A word that is a move in coordinate notation, "e2e4" or "e7e8q". Front ends
@@ -41,8 +42,8 @@ bool is_bare_move(const char* word) {
 // The budget is 32-bit arithmetic that wraps around on overflow (a clock or
 // increment beyond any game's); unsigned arithmetic makes the wrap defined.
 void compute_time_budget() {
-    const uint32_t ms = 10u * uint32_t(settings.time_left_cs / 100) + 1000u * uint32_t(settings.increment_s);
-    settings.move_time_budget_ms = int32_t(ms);
+    const uint32_t ms = 10u * uint32_t(xboard_settings.time_left_cs / 100) + 1000u * uint32_t(xboard_settings.increment_s);
+    xboard_settings.move_time_budget_ms = int32_t(ms);
 }
 
 }  // namespace
@@ -53,19 +54,19 @@ bool handle_command(const char* line) {
     auto is = [&](const char* name) { return std::strcmp(word, name) == 0; };
 
     if (is("xboard")) {
-        game.xboard_mode = true;
+        xboard.xboard_mode = true;
         std::printf("feature done=0\n");
     } else if (std::strstr(word, "protover")) {
         write_features();
     } else if (is("time")) {
-        (void)std::sscanf(line, "time %d", &settings.time_left_cs);
+        (void)std::sscanf(line, "time %d", &xboard_settings.time_left_cs);
         compute_time_budget();
     } else if (is("otim")) {
         int unused;
         (void)std::sscanf(line, "otim %d", &unused);
     } else if (is("level")) {
         int moves;
-        (void)std::sscanf(line, "level %d %d %d", &moves, &settings.time_left_cs, &settings.increment_s);
+        (void)std::sscanf(line, "level %d %d %d", &moves, &xboard_settings.time_left_cs, &xboard_settings.increment_s);
     } else if (is("new")) {
         command_new();
     } else if (is("setboard")) {
@@ -78,15 +79,13 @@ bool handle_command(const char* line) {
     } else if (is("white")) {
     } else if (is("black")) {
     } else if (is("sd")) {
-        (void)std::sscanf(line, "sd %i", &settings.max_depth);
+        (void)std::sscanf(line, "sd %i", &xboard_settings.max_depth);
     } else if (is("memory")) {
-        (void)std::sscanf(line, "memory %i", &settings.memory_mb);
-        if (settings.memory_mb < MIN_MEMORY_MB) settings.memory_mb = MIN_MEMORY_MB;
-        if (settings.memory_mb > MAX_MEMORY_MB) settings.memory_mb = MAX_MEMORY_MB;
-        allocate_transposition_table();
-        if (settings.keep_clock) map_transposition_table();
+        int32_t mb = settings.memory_mb;
+        (void)std::sscanf(line, "memory %i", &mb);
+        set_table_size(mb, xboard_settings.keep_clock);
     } else if (is("cores")) {
-        (void)std::sscanf(line, "cores %i", &settings.cores);
+        (void)std::sscanf(line, "cores %i", &xboard_settings.cores);
     } else if (is("go")) {
         command_go();
     } else if (is("result")) {
@@ -106,18 +105,6 @@ bool handle_command(const char* line) {
     return true;
 }
 
-void start_engine() {
-    prepare_standard_streams();
-    init_attack_tables();
-    init_step_tables();
-    allocate_transposition_table();
-    open_book();
-    // Before the first "new" the game is the start position, set up silently.
-    int side = WHITE;
-    parse_fen(START_FEN, game.game_position, side);
-    game.side_to_move = side;
-}
-
 int command_loop() {
     start_engine();
     std::printf("\n%s - xboard chess engine (%s)\n", ENGINE_NAME, BUILD_WIDTH);
@@ -127,7 +114,7 @@ int command_loop() {
     char line[LINE_BUFFER_SIZE];
     bool first_command = true;
     for (;;) {
-        if (!game.xboard_mode) std::printf("> ");
+        if (!xboard.xboard_mode) std::printf("> ");
         std::fflush(stdout);
         if (!read_command_line(line, sizeof line)) return 0;  // end of input ends the run like "quit"
         char word[LINE_BUFFER_SIZE];

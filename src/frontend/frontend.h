@@ -1,13 +1,55 @@
-// Front end, the top floor: the xboard command loop, the game commands and
-// main. May include every floor below (board/, eval/, game/, book/, search/);
-// nothing else includes frontend/.
+// The xboard front end, on the top floor: the command loop, the protocol's
+// settings and state, the game commands, the xboard search with its progress
+// lines, and main. May include every floor below (board/, eval/, game/,
+// book/, search/, engine/); nothing else includes frontend/.
 #pragma once
+
+#include <cstdint>
 
 #include "board/notation.h"
 #include "board/types.h"
+#include "engine/engine.h"
 #include "game/state.h"
+#include "search/search.h"
 
 namespace korvan {
+
+// ---- The protocol's settings and state -------------------------------------------
+
+// Kept across games; each changed only by its own command.
+struct XboardSettings {
+    int32_t max_depth = DEFAULT_DEPTH_LIMIT;  // "sd": the last iteration that may run
+    int32_t cores = 1;                        // "cores": read, not used: one thread searches
+    int32_t time_left_cs = 0;                 // "time", and the base of "level"
+    int32_t increment_s = 0;                  // the increment of "level"
+    int32_t move_time_budget_ms = 0;          // worked out by "time": one search's allowance
+    // Command-line --keep-clock: searches stop inside an iteration before they
+    // overrun the clock.
+    bool keep_clock = false;
+};
+extern XboardSettings xboard_settings;
+
+struct XboardState {
+    bool force_mode = false;   // moves received are made without a reply
+    bool xboard_mode = false;  // "xboard" was received: no prompt
+    bool has_replied = false;  // the engine answered a received move; "go" then does nothing
+};
+extern XboardState xboard;
+
+// ---- The search --------------------------------------------------------------------
+
+// The line before a search's progress lines.
+constexpr const char* PROGRESS_HEADER = "depth score time nodes move";
+
+// The book's comment line for a look-up: "# no book.bin found", "# No Scuh
+// Book-KEY: KEY" or "# Bookmove:move M" (nothing for entries without weight).
+void print_book_lookup(const BookLookup& lookup);
+
+// The xboard search: depth limit and the budget of the last "time" command,
+// guarded by the remaining clock with --keep-clock. Writes the book's comment
+// lines and the progress lines, and sets game.last_score from a search.
+// Returns NO_MOVE when side has no legal move.
+Move search_root(Position& p, int side, int depth_limit, Move previous_move);
 
 // ---- Game setup ---------------------------------------------------------------
 
@@ -19,7 +61,7 @@ constexpr const char* START_POSITION_COMMAND = "setboard rnbqkbnr/pppppppp/8/8/8
 // does not take.
 bool parse_setboard(const char* line, Position& p, int& side);
 
-// Replaces the game position with the line's position and shows the board.
+// Starts the game at the line's position (start_game) and shows the board.
 // Returns false, changing nothing and writing nothing, for a rejected line.
 bool setup_position(const char* line);
 
@@ -39,10 +81,6 @@ void command_usermove(const char* line);
 void command_undo();
 void command_remove();
 void command_result(const char* line);
-
-// Start-up work for either protocol: unbuffered streams, the attack tables,
-// the transposition table, the book and the start position.
-void start_engine();
 
 // What command_loop returns when the first command line is "uci".
 constexpr int SWITCH_TO_UCI = -1;

@@ -13,20 +13,16 @@ namespace {
 
 constexpr int MATE_REPORT_THRESHOLD = 29900;
 
-// An empty table, so that the next search is the one a fresh game would run.
-void empty_table() {
-    allocate_transposition_table();
-    if (settings.keep_clock) map_transposition_table();  // no page-fault stalls under the clock
-}
+// An empty table, so that the next search is the one a fresh game would run;
+// under the clock mapped at once, so no page faults stall the search.
+void empty_game_table() { empty_table(xboard_settings.keep_clock); }
 
 void reset_game(const char* line) {
     if (!setup_position(line)) return;
-    empty_table();
+    empty_game_table();
     forget_takebacks();
-    game.last_move = NO_MOVE;
-    game.game_ply = 0;
-    game.force_mode = false;
-    game.has_replied = false;
+    xboard.force_mode = false;
+    xboard.has_replied = false;
 }
 
 // The protocol's result claim when the side to move has no legal move.
@@ -45,9 +41,10 @@ bool parse_setboard(const char* line, Position& p, int& side) {
 }
 
 bool setup_position(const char* line) {
+    Position p;
     int side = game.side_to_move;
-    if (!parse_setboard(line, game.game_position, side)) return false;
-    game.side_to_move = side;
+    if (!parse_setboard(line, p, side)) return false;
+    start_game(p, side, NO_MOVE);
     print_board(game.game_position);
     return true;
 }
@@ -56,13 +53,13 @@ void command_new() { reset_game(START_POSITION_COMMAND); }
 
 void command_setboard(const char* line) { reset_game(line); }
 
-void command_force() { game.force_mode = true; }
+void command_force() { xboard.force_mode = true; }
 
 void command_go() {
-    game.force_mode = false;
-    if (game.has_replied) return;
+    xboard.force_mode = false;
+    if (xboard.has_replied) return;
     store_current_key();
-    const Move m = search_root(game.game_position, game.side_to_move, settings.max_depth, game.last_move);
+    const Move m = search_root(game.game_position, game.side_to_move, xboard_settings.max_depth, game.last_move);
     if (m == NO_MOVE) {
         claim_result();
         return;
@@ -83,10 +80,10 @@ void command_usermove(const char* line) {
     store_current_key();
     play_game_move(received);
     print_board(p);
-    if (game.force_mode) return;
+    if (xboard.force_mode) return;
 
     store_current_key();
-    const Move reply = search_root(p, game.side_to_move, settings.max_depth, received);
+    const Move reply = search_root(p, game.side_to_move, xboard_settings.max_depth, received);
     if (reply == NO_MOVE) {
         claim_result();
         return;
@@ -96,16 +93,16 @@ void command_usermove(const char* line) {
     print_move(reply);
     std::printf("\neval score = %i\n", game.last_score);
     std::fflush(stdout);
-    game.has_replied = true;
+    xboard.has_replied = true;
 }
 
 // Nothing is written: the front end keeps its own board.
 void command_undo() {
-    if (take_back(1)) empty_table();
+    if (take_back(1)) empty_game_table();
 }
 
 void command_remove() {
-    if (take_back(2)) empty_table();
+    if (take_back(2)) empty_game_table();
 }
 
 void command_result(const char* line) {

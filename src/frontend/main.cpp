@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     bool uci = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--uci") == 0) uci = true;
-        else if (std::strcmp(argv[i], "--keep-clock") == 0) korvan::settings.keep_clock = true;
+        else if (std::strcmp(argv[i], "--keep-clock") == 0) korvan::xboard_settings.keep_clock = true;
         else return usage(argv[0]);
     }
     if (uci) {

@@ -1,6 +1,6 @@
 #include "frontend/takeback.h"
 
-#include "game/state.h"
+#include "frontend/frontend.h"
 
 namespace korvan {
 
@@ -20,7 +20,7 @@ void play_game_move(Move m) {
     s.side_to_move = game.side_to_move;
     s.game_ply = game.game_ply;
     s.last_move = game.last_move;
-    s.has_replied = game.has_replied;
+    s.has_replied = xboard.has_replied;
     next = (next + 1) % TAKEBACK_LIMIT;
     if (kept < TAKEBACK_LIMIT) ++kept;
     play_in_game(m);
@@ -35,7 +35,7 @@ bool take_back(int plies) {
     game.side_to_move = s.side_to_move;
     game.game_ply = s.game_ply;
     game.last_move = s.last_move;
-    game.has_replied = s.has_replied;
+    xboard.has_replied = s.has_replied;
     return true;
 }
 

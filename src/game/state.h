@@ -1,6 +1,6 @@
 // Game floor: the engine's process-wide state, the settings, the game and its
-// key history, which the search, the book and the front ends share. May
-// include board/ and eval/.
+// key history, which the search, the book and the front ends share; each
+// front end keeps its own protocol's state. May include board/ and eval/.
 #pragma once
 
 #include <cstdint>
@@ -11,36 +11,26 @@ namespace korvan {
 
 constexpr int KEY_HISTORY_SIZE = 1024;
 
-// The engine's name as the front ends show it, and the build's width.
-constexpr const char* ENGINE_NAME = "Korvan 0164 JA";
-constexpr const char* BUILD_WIDTH = KORVAN_32BIT ? "32-bit" : "64-bit";
-
 // The transposition table's size in megabytes ("memory", UCI "Hash") is kept
 // within these.
 constexpr int32_t MIN_MEMORY_MB = 1;
 constexpr int32_t MAX_MEMORY_MB = 2047;
 
+constexpr int32_t DEFAULT_MEMORY_MB = 64;
+
+// What both protocols set alike.
 struct EngineSettings {
-    int32_t max_depth = 96;
-    int32_t memory_mb = 64;
-    int32_t cores = 1;
-    int32_t time_left_cs = 0;
-    int32_t increment_s = 0;
-    int32_t move_time_budget_ms = 0;
-    // Command-line --keep-clock: xboard searches stop inside an iteration
-    // before they overrun the clock.
-    bool keep_clock = false;
+    int32_t memory_mb = DEFAULT_MEMORY_MB;  // the transposition table's size
 };
 
+// The game being played: its position, where it stands in the key history,
+// and the score of the engine's last search, from the engine's side.
 struct GameState {
     Position game_position{};
     int32_t side_to_move = WHITE;
     int32_t game_ply = 0;
     Move last_move = NO_MOVE;
     int32_t last_score = 0;
-    bool force_mode = false;
-    bool xboard_mode = false;
-    bool has_replied = false;
 };
 
 extern EngineSettings settings;

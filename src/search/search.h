@@ -7,13 +7,13 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "book/book.h"
 
 namespace korvan {
 
 constexpr int DRAW_SCORE = 0;
 constexpr int INFINITE_SCORE = 32000;
 constexpr int BOOK_PLY_LIMIT = 32;
-constexpr const char* PROGRESS_HEADER = "depth score time nodes move";
 
 // ---- Transposition table ------------------------------------------------------
 
@@ -172,7 +172,8 @@ void arm_search_limits(const SearchLimits& limits);
 int64_t read_clock_ms();   // wall clock, as the xboard deadline reads it
 int64_t read_steady_ms();  // monotonic clock for guarded searches
 
-// What the driver tells a protocol front end that prints its own progress.
+// What the driver tells a front end, which prints the progress its protocol
+// shows; the search itself writes nothing.
 struct IterationReport {
     int depth;
     int score;         // side to move's view, as the searches score
@@ -180,13 +181,20 @@ struct IterationReport {
     bool complete;     // false: the search was stopped inside this iteration
     bool lower_bound;  // score is only a lower bound: best failed high and its re-search was stopped
 };
+// Each callback may be null.
 struct SearchReporter {
-    void (*book_move)(Move m);
+    void (*book_lookup)(const BookLookup& lookup);  // every look-up in the book, found or not
+    void (*book_move)(Move m);                      // the book's move, legal here, is played
+    void (*iterations_begin)();                     // the first iteration is about to start
+    // A root move beat the best so far (score, the old best) and is searched again.
+    void (*fail_high)(int depth, int score, Move best);
     void (*iteration)(const IterationReport& report);
 };
 
+constexpr int DEFAULT_DEPTH_LIMIT = 96;
+
 struct SearchLimits {
-    int depth_limit = 96;
+    int depth_limit = DEFAULT_DEPTH_LIMIT;
     bool use_book = true;
     // The game's age in half-moves, which decides whether the book is asked;
     // -1: the root's ply in the key history.
@@ -199,18 +207,20 @@ struct SearchLimits {
     int64_t soft_deadline_ms = INT64_MAX;  // no iteration starts at or after it
     int64_t hard_deadline_ms = INT64_MAX;
     unsigned long node_limit = ~0UL;
-    // Null: the xboard header and progress lines on standard output.
+    // Null: a quiet search.
     const SearchReporter* reporter = nullptr;
 };
 
-// Chooses the move for side: from the book early in the game, otherwise by
-// iterative deepening within the limits. Returns NO_MOVE when side has no
-// legal move. Sets last_score (unless a book move is played or there is no move).
-Move search_with_limits(Position& p, int side, Move previous_move, const SearchLimits& limits);
+struct SearchResult {
+    Move best;      // NO_MOVE when side has no legal move
+    int score;      // of the last iteration (-INFINITE_SCORE when none ran)
+    bool searched;  // false for a book move or no move: score means nothing then
+};
 
-// The xboard search: depth limit and the budget of the last "time" command;
-// guarded by the remaining clock when settings.keep_clock is set.
-Move search_root(Position& p, int side, int depth_limit, Move previous_move);
+// Chooses the move for side, whose position p is entry root_ply of the key
+// history: from the book early in the game, otherwise by iterative deepening
+// within the limits. The position is unchanged on return.
+SearchResult search_with_limits(Position& p, int side, Move previous_move, int root_ply, const SearchLimits& limits);
 
 // ---- Clock budget --------------------------------------------------------------------
 

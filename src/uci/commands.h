@@ -39,7 +39,7 @@ struct GoRequest {
     int64_t time[2] = {NOT_GIVEN, NOT_GIVEN};
     int64_t inc[2] = {0, 0};
     int64_t moves_to_go = 0;
-    int64_t depth = 96;
+    int64_t depth = DEFAULT_DEPTH_LIMIT;
     int64_t nodes = -1;
     int64_t movetime = -1;
     bool infinite = false;  // "infinite" or "ponder": no clock, bestmove only after "stop"

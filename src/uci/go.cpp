@@ -9,6 +9,7 @@
 
 #include "board/board.h"
 #include "board/notation.h"
+#include "engine/engine.h"
 #include "eval/eval.h"
 #include "game/state.h"
 #include "search/search.h"
@@ -21,29 +22,13 @@ namespace {
 
 // ---- Output of a search ---------------------------------------------------------
 
-// Scores beyond it are mates.
-constexpr int MATE_BOUND = MATE_SCORE - KEY_HISTORY_SIZE;
-
 int64_t search_start_ms = 0;
 bool table_holds_mates = false;
 
-// "cp S" or "mate M" (moves, negative when the side to move is mated): mate
-// scores count plies from the start of the key history, so the root's own ply
-// is taken off. A mate the table carried over from an earlier search counts
-// from that search's root; its distance may be stale, but never less than one
-// move, and its sign is the position's own.
+// "cp S", or "mate M" in moves, negative when the side to move is mated.
 void append_score(std::string& out, int score) {
-    char text[32];
-    if (score > MATE_BOUND) {
-        const int plies = MATE_SCORE - score - game.game_ply;
-        std::snprintf(text, sizeof text, "mate %d", std::max((plies + 1) / 2, 1));
-    } else if (score < -MATE_BOUND) {
-        const int plies = score + MATE_SCORE - game.game_ply;
-        std::snprintf(text, sizeof text, "mate %d", -std::max(plies / 2, 1));
-    } else {
-        std::snprintf(text, sizeof text, "cp %d", score);
-    }
-    out += text;
+    const int moves = mate_in_moves(score, game.game_ply);
+    out += moves != 0 ? "mate " + std::to_string(moves) : "cp " + std::to_string(score);
 }
 
 void report_iteration(const IterationReport& r) {
@@ -72,7 +57,7 @@ void report_book_move(Move m) {
     info_string(std::string("book move ") + text);
 }
 
-const SearchReporter UCI_REPORTER{report_book_move, report_iteration};
+const SearchReporter UCI_REPORTER{nullptr, report_book_move, nullptr, nullptr, report_iteration};
 
 }  // namespace
 
@@ -155,11 +140,12 @@ void command_go(const std::vector<std::string>& words, int64_t arrival_ms) {
     // them; after a search that found a mate the next one starts afresh, so
     // that the distances it reports are its own.
     if (table_holds_mates) clear_transposition_table();
-    game.last_score = 0;
     search_start_ms = arrival_ms;
     begin_search();
-    const Move best = search_with_limits(game.game_position, us, game.last_move, limits);
-    table_holds_mates = std::abs(game.last_score) > MATE_BOUND;
+    const SearchResult result = search_with_limits(game.game_position, us, game.last_move, game.game_ply, limits);
+    const Move best = result.best;
+    if (result.searched) game.last_score = result.score;
+    table_holds_mates = result.searched && is_mate_score(result.score);
     if (go.infinite) wait_for_stop();
     end_search();
 

@@ -9,6 +9,7 @@
 
 #include "board/board.h"
 #include "board/notation.h"
+#include "engine/engine.h"
 #include "game/state.h"
 #include "uci/commands.h"
 
@@ -156,11 +157,8 @@ bool set_up_game(std::string fen) {
         info_string("castling rights without their king and rook are dropped: " + fen);
         parse_fen(fen.c_str(), p, side);
     }
-    game.game_position = p;
-    game.side_to_move = side;
-    game.game_ply = 0;
     const std::vector<std::string> fields = words_of(fen);
-    game.last_move = fields.size() > 3 ? double_step_before(p, side, fields[3]) : NO_MOVE;
+    start_game(p, side, fields.size() > 3 ? double_step_before(p, side, fields[3]) : NO_MOVE);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "book/book.h"
+#include "engine/engine.h"
 #include "game/state.h"
 #include "search/search.h"
 #include "uci/commands.h"
@@ -51,13 +52,6 @@ bool read_number(const std::string& text, int64_t& value) {
     return true;
 }
 
-// A new, empty table whose memory is mapped before any clock runs, so the first
-// searches after it do not stall on page faults.
-void new_table() {
-    allocate_transposition_table();
-    map_transposition_table();
-}
-
 void info_string(const std::string& text) { std::printf("info string %s\n", text.c_str()); }
 
 namespace {
@@ -90,7 +84,7 @@ void announce_start() {
 void command_uci() {
     std::printf("id name %s (%s)\n", ENGINE_NAME, BUILD_WIDTH);
     std::printf("id author the Korvan developers\n");
-    std::printf("option name Hash type spin default 64 min %d max %d\n", MIN_MEMORY_MB, MAX_MEMORY_MB);
+    std::printf("option name Hash type spin default %d min %d max %d\n", DEFAULT_MEMORY_MB, MIN_MEMORY_MB, MAX_MEMORY_MB);
     std::printf("option name Clear Hash type button\n");
     std::printf("option name OwnBook type check default true\n");
     std::printf("option name BookFile type string default %s\n", BOOK_FILE_NAME);
@@ -119,12 +113,11 @@ void command_setoption(const std::vector<std::string>& words) {
                         std::to_string(MAX_MEMORY_MB) + "; it stays " + std::to_string(settings.memory_mb));
             return;
         }
-        const int64_t clamped = std::clamp<int64_t>(mb, MIN_MEMORY_MB, MAX_MEMORY_MB);
+        const int64_t clamped = clamp_memory_mb(mb);
         if (clamped != mb)
             info_string("Hash " + value + " is out of range " + std::to_string(MIN_MEMORY_MB) + " to " +
                         std::to_string(MAX_MEMORY_MB) + "; using " + std::to_string(clamped));
-        settings.memory_mb = int32_t(clamped);
-        new_table();
+        set_table_size(clamped, true);
         report_table_size();
     } else if (key == "move overhead") {
         int64_t ms = 0;
@@ -138,7 +131,7 @@ void command_setoption(const std::vector<std::string>& words) {
             info_string("Move Overhead " + value + " is out of range 0 to " + std::to_string(MAX_MOVE_OVERHEAD_MS) +
                         "; using " + std::to_string(move_overhead_ms));
     } else if (key == "clear hash") {
-        new_table();
+        empty_table(true);
     } else if (key == "ownbook") {
         const std::string v = lower(value);
         if (v == "true") own_book = true;
@@ -168,7 +161,7 @@ bool handle_uci_command(const std::string& line, int64_t arrival_ms) {
     if (command != "uci") announce_start();
     if (command == "uci") command_uci();
     else if (command == "isready") std::printf("readyok\n");
-    else if (command == "ucinewgame") new_table();
+    else if (command == "ucinewgame") empty_table(true);
     else if (command == "setoption") command_setoption(words);
     else if (command == "position") command_position(words);
     else if (command == "go") command_go(words, arrival_ms);

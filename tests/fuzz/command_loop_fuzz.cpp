@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     char line[LINE_BUFFER_SIZE];
     while (read_command_line(line, sizeof line)) {
-        if (settings.max_depth > SEARCH_DEPTH_CAP) settings.max_depth = SEARCH_DEPTH_CAP;
+        if (xboard_settings.max_depth > SEARCH_DEPTH_CAP) xboard_settings.max_depth = SEARCH_DEPTH_CAP;
         if (!handle_command(line)) break;
         if (!sound_board(game.game_position)) __builtin_trap();
         if (settings.memory_mb > TABLE_MEGABYTES_CAP) {

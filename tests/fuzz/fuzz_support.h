@@ -12,6 +12,7 @@
 #include "eval/eval.h"
 #include "book/book.h"
 #include "game/state.h"
+#include "frontend/frontend.h"
 #include "search/search.h"
 
 namespace korvan_fuzz {
@@ -55,6 +56,8 @@ inline void reset_harness() {
     settings.memory_mb = 1;
     allocate_transposition_table();
     game = GameState{};
+    xboard = XboardState{};
+    xboard_settings = XboardSettings{};
     std::fill(std::begin(KeyHistory), std::end(KeyHistory), PositionKey(0));
     book_file = nullptr;
     int side = WHITE;

@@ -1,0 +1,60 @@
+// Engine floor: what both front ends do alike, done once: the start-up, the
+// transposition table's size and creation, a new game, and the reading of
+// mate scores. May include every floor below (board/, eval/, game/, book/,
+// search/); the front ends build on it.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+#include "eval/eval.h"
+#include "game/state.h"
+
+namespace korvan {
+
+// The engine's name as the front ends show it, and the build's width.
+constexpr const char* ENGINE_NAME = "Korvan 0164 JA";
+constexpr const char* BUILD_WIDTH = KORVAN_32BIT ? "32-bit" : "64-bit";
+
+// ---- Start-up ----------------------------------------------------------------
+
+// Blocking, unbuffered standard streams, the attack tables, the transposition
+// table of the default size, the book and the start position, set up silently.
+void start_engine();
+
+// ---- The transposition table ---------------------------------------------------
+
+// A table size in megabytes kept within MIN_MEMORY_MB..MAX_MEMORY_MB.
+int32_t clamp_memory_mb(int64_t mb);
+
+// Sets the table's size (clamped) and makes it afresh, empty. map_now: its
+// memory is mapped at once, before any clock runs, so that the searches after
+// it do not stall on page faults. Never called while a search runs.
+void set_table_size(int64_t mb, bool map_now);
+
+// Empties the table, keeping its size (a table that could not be had at the
+// size asked for is tried again); map_now as above.
+void empty_table(bool map_now);
+
+// ---- The game ------------------------------------------------------------------
+
+// Starts the game at p with side to move and the move that led to it (the
+// source of an en passant capture, or NO_MOVE): game ply 0.
+void start_game(const Position& p, int side, Move last_move);
+
+// ---- Mate scores -----------------------------------------------------------------
+
+// Scores beyond this are mates: a side mated at key-history ply p scores
+// p - MATE_SCORE.
+constexpr int MATE_BOUND = MATE_SCORE - KEY_HISTORY_SIZE;
+
+constexpr bool is_mate_score(int score) { return score > MATE_BOUND || score < -MATE_BOUND; }
+
+// A search's score at the root of ply root_ply in moves to mate: positive when
+// the side to move mates, negative when it is mated, 0 for no mate score. A
+// mate carried over in the table from a search with another root may count
+// from that root: its distance may be stale, but it is never less than one
+// move, and its sign is the position's own.
+int mate_in_moves(int score, int root_ply);
+
+}  // namespace korvan

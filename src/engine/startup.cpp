@@ -1,0 +1,30 @@
+// The start-up both protocols share.
+#include "board/board.h"
+#include "board/notation.h"
+#include "book/book.h"
+#include "engine/engine.h"
+#include "search/search.h"
+
+namespace korvan {
+
+void start_engine() {
+    prepare_standard_streams();
+    init_attack_tables();
+    init_step_tables();
+    allocate_transposition_table();
+    open_book();
+    // Before any setup the game is the start position.
+    Position p;
+    int side = WHITE;
+    parse_fen(START_FEN, p, side);
+    start_game(p, side, NO_MOVE);
+}
+
+void start_game(const Position& p, int side, Move last_move) {
+    game.game_position = p;
+    game.side_to_move = side;
+    game.game_ply = 0;
+    game.last_move = last_move;
+}
+
+}  // namespace korvan

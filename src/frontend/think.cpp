@@ -1,0 +1,88 @@
+// The xboard search: its limits from the protocol's clock, and its output, the
+// book's comment lines, the header and one progress line per iteration and
+// per fail-high ("depth score time nodes move").
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+
+#include "board/notation.h"
+#include "book/book.h"
+#include "frontend/frontend.h"
+#include "search/search.h"
+
+namespace korvan {
+
+XboardSettings xboard_settings;
+XboardState xboard;
+
+namespace {
+
+// Processor time of the process when the search started, as the C clock counts it.
+clock_t search_start_cpu = 0;
+
+int elapsed_centiseconds() {
+    const clock_t now = std::clock();
+#if KORVAN_32BIT
+    // A 32-bit microsecond count: a signed 32-bit difference, truncated.
+    return int(int32_t(uint32_t(now) - uint32_t(search_start_cpu)) / (CLOCKS_PER_SEC / 100));
+#else
+    return int(double(now - search_start_cpu) * 1e-6 * 100.0);
+#endif
+}
+
+void print_progress(int depth, int score, Move best) {
+    std::printf("%i %i %i %lu ", depth, score, elapsed_centiseconds(), node_count);
+    print_move_text(best);
+}
+
+void print_header() { std::printf("%s\n", PROGRESS_HEADER); }
+
+void print_iteration(const IterationReport& r) {
+    if (r.complete) print_progress(r.depth, r.score, r.best);
+}
+
+}  // namespace
+
+void print_book_lookup(const BookLookup& lookup) {
+    switch (lookup.outcome) {
+        case BookOutcome::NO_FILE: std::printf("# no book.bin found\n"); break;
+        case BookOutcome::NO_KEY: std::printf("# No Scuh Book-KEY: %llu\n", (unsigned long long)lookup.key); break;
+        case BookOutcome::NO_WEIGHT: break;
+        case BookOutcome::FOUND:
+            std::printf("# Bookmove:");
+            print_move(lookup.move);
+            break;
+    }
+}
+
+namespace {
+
+const SearchReporter XBOARD_REPORTER{print_book_lookup, nullptr, print_header, print_progress, print_iteration};
+
+}  // namespace
+
+Move search_root(Position& p, int side, int depth_limit, Move previous_move) {
+    SearchLimits limits;
+    limits.depth_limit = depth_limit;
+    limits.reporter = &XBOARD_REPORTER;
+    if (xboard_settings.keep_clock) {
+        // The xboard budget still decides when iterations start; the clock
+        // itself bounds the one that runs.
+        const ClockBudget clock = plan_clock_budget(int64_t(xboard_settings.time_left_cs) * 10,
+                                                    int64_t(xboard_settings.increment_s) * 1000, 0);
+        const int64_t now = read_steady_ms();
+        limits.guarded = true;
+        limits.hard_deadline_ms = now + clock.hard_ms;
+        limits.soft_deadline_ms = now + std::min<int64_t>(xboard_settings.move_time_budget_ms, clock.hard_ms);
+    } else {
+        limits.soft_deadline_ms = read_clock_ms() + xboard_settings.move_time_budget_ms;
+    }
+    search_start_cpu = std::clock();
+    const SearchResult result = search_with_limits(p, side, previous_move, game.game_ply, limits);
+    std::fflush(stdout);
+    if (result.searched) game.last_score = result.score;
+    return result.best;
+}
+
+}  // namespace korvan

@@ -1,5 +1,5 @@
-// Front end: move text in both directions, the board display, FEN setup and the
-// settings commands, at the level of single calls.
+// The board's text forms: move text in both directions, the board display and
+// FEN setup (as the xboard setboard line reads it), at the level of single calls.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,14 +14,14 @@
 namespace korvan {
 namespace {
 
-class FrontEndTables : public ::testing::Environment {
+class NotationTables : public ::testing::Environment {
 public:
     void SetUp() override {
         init_attack_tables();
         init_step_tables();
     }
 };
-::testing::Environment* const front_end_tables = ::testing::AddGlobalTestEnvironment(new FrontEndTables);
+::testing::Environment* const notation_tables = ::testing::AddGlobalTestEnvironment(new NotationTables);
 
 constexpr PositionKey START_KEY = 0x463b96181691fc9cULL;  // published Polyglot key of the start position
 
@@ -386,146 +386,6 @@ TEST(Setboard, SettingUpTwiceLeavesNothingOfTheOldPosition) {
     EXPECT_EQ(fresh.words[CASTLING], 0u);
     EXPECT_EQ(fresh.words[WHITE], 1u);
     EXPECT_EQ(fresh.words[BLACK], 0x80u);
-}
-
-// ---- Settings commands -------------------------------------------------------------
-
-class SettingsCommands : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved_ = settings;
-        saved_xboard_ = xboard_settings;
-    }
-    void TearDown() override {
-        settings = saved_;
-        xboard_settings = saved_xboard_;
-        allocate_transposition_table();
-    }
-    static void run(const char* line) {
-        ::testing::internal::CaptureStdout();
-        ASSERT_TRUE(handle_command(line)) << line;
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << line << " must write nothing";
-    }
-    EngineSettings saved_;
-    XboardSettings saved_xboard_;
-};
-
-TEST_F(SettingsCommands, TimeBudgetIsAHundredthOfTheWholeSecondsPlusTheIncrement) {
-    xboard_settings.increment_s = 0;
-    const struct {
-        const char* line;
-        int32_t time_left_cs;
-        int32_t budget_ms;
-    } cases[] = {
-        {"time 950\n", 950, 90},     {"time 99\n", 99, 0},     {"time 100\n", 100, 10},
-        {"time -150\n", -150, -10},  {"time 0\n", 0, 0},       {"time 360000\n", 360000, 36000},
-        {"time 010\n", 10, 0},       // decimal: "010" is ten
-        {"time abc\n", 10, 0},       // unreadable: the stored time is used again
-    };
-    for (const auto& c : cases) {
-        run(c.line);
-        EXPECT_EQ(xboard_settings.time_left_cs, c.time_left_cs) << c.line;
-        EXPECT_EQ(xboard_settings.move_time_budget_ms, c.budget_ms) << c.line;
-    }
-}
-
-// Clocks and increments beyond any game's: the budget wraps around as 32-bit
-// two's-complement arithmetic does, without undefined behaviour.
-TEST_F(SettingsCommands, TimeBudgetWrapsAroundIn32Bits) {
-    const struct {
-        const char* level;
-        const char* time;
-        int32_t budget_ms;
-    } cases[] = {
-        {"level 40 2147483647 2147483647\n", "time 2147483647\n", 214747360},
-        {"level 0 0 3000000\n", "time 100\n", -1294967286},
-        {"level 0 0 -2147483648\n", "time -2147483648\n", -214748360},
-        {"level 0 0 2147484\n", "time 2147483647\n", -1932734936},
-    };
-    for (const auto& c : cases) {
-        run(c.level);
-        run(c.time);
-        EXPECT_EQ(xboard_settings.move_time_budget_ms, c.budget_ms) << c.level << c.time;
-    }
-}
-
-TEST_F(SettingsCommands, LevelSetsTimeAndIncrementButNotTheBudget) {
-    run("time 950\n");
-    run("level 40 5 2\n");
-    EXPECT_EQ(xboard_settings.time_left_cs, 5);
-    EXPECT_EQ(xboard_settings.increment_s, 2);
-    EXPECT_EQ(xboard_settings.move_time_budget_ms, 90);
-    run("time 950\n");
-    EXPECT_EQ(xboard_settings.move_time_budget_ms, 90 + 2000);
-    run("otim 100\n");
-    EXPECT_EQ(xboard_settings.move_time_budget_ms, 90 + 2000);
-    // Fields before an unreadable number are set, the rest keep their values.
-    run("level 0 7 x\n");
-    EXPECT_EQ(xboard_settings.time_left_cs, 7);
-    EXPECT_EQ(xboard_settings.increment_s, 2);
-}
-
-TEST_F(SettingsCommands, NumbersInCNotation) {
-    const struct {
-        const char* line;
-        int32_t* field;
-        int32_t value;
-    } cases[] = {
-        {"sd 010\n", &xboard_settings.max_depth, 8},
-        {"sd 0x10\n", &xboard_settings.max_depth, 16},
-        {"sd 12\n", &xboard_settings.max_depth, 12},
-        {"sd abc\n", &xboard_settings.max_depth, 12},
-        {"sd 200\n", &xboard_settings.max_depth, 200},
-        {"sd -3\n", &xboard_settings.max_depth, -3},
-        // The number is read only with the name at the very start of the line.
-        {" sd 5\n", &xboard_settings.max_depth, -3},
-        {"cores 0x4\n", &xboard_settings.cores, 4},
-        {"cores 07\n", &xboard_settings.cores, 7},
-        {"memory 0x10\n", &settings.memory_mb, 16},
-        {"memory 0\n", &settings.memory_mb, 1},
-        {"memory -40\n", &settings.memory_mb, 1},
-        {"memory 2\n", &settings.memory_mb, 2},
-        {"memory\n", &settings.memory_mb, 2},
-    };
-    for (const auto& c : cases) {
-        run(c.line);
-        EXPECT_EQ(*c.field, c.value) << c.line;
-    }
-}
-
-TEST_F(SettingsCommands, WordsThatAreNoCommandChangeNothing) {
-    const EngineSettings before = settings;
-    const XboardSettings xboard_before = xboard_settings;
-    for (const char* line : {"sd2\n", "sdx 4\n", "SD 4\n", "xsd 4\n", "times 5\n", "memory5\n", "levels 1 2 3\n",
-                             "random\n", "white\n", "black\n", "otim 5\n", "hard\n", "\n", "   \t \n"}) {
-        run(line);
-        EXPECT_EQ(std::memcmp(&settings, &before, sizeof before), 0) << line;
-        EXPECT_EQ(std::memcmp(&xboard_settings, &xboard_before, sizeof xboard_before), 0) << line;
-    }
-    EXPECT_FALSE(handle_command("quit\n"));
-    EXPECT_FALSE(handle_command("  quit  \n"));
-    EXPECT_TRUE(handle_command("Quit\n"));
-    EXPECT_TRUE(handle_command("quitx\n"));
-}
-
-// ---- result ----------------------------------------------------------------------------
-
-TEST(ResultCommand, ReportsAMateOnlyAboveTheThreshold) {
-    const int32_t saved = game.last_score;
-    const struct {
-        int32_t last_score;
-        const char* output;
-    } cases[] = {
-        {29901, "\ncomputer mates"}, {29999, "\ncomputer mates"}, {29900, ""}, {0, ""}, {-29999, ""}, {-32000, ""},
-    };
-    for (const auto& c : cases) {
-        game.last_score = c.last_score;
-        ::testing::internal::CaptureStdout();
-        command_result("result 1-0 {White mates}\n");
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.output) << c.last_score;
-        EXPECT_EQ(game.last_score, c.last_score);
-    }
-    game.last_score = saved;
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+// The engine floor both front ends stand on: the table's size rule, a new
+// game, mate distances, and searches and book look-ups that write nothing.
+#include <cstdio>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine_fixture.h"
+#include "test_support.h"
+
+namespace korvan {
+namespace {
+
+class EngineFloor : public EngineStateTest {};
+
+TEST_F(EngineFloor, TableSizesAreKeptWithinTheirBounds) {
+    const struct {
+        int64_t asked;
+        int32_t kept;
+    } cases[] = {{-5, 1}, {0, 1}, {1, 1}, {64, 64}, {2047, 2047}, {2048, 2047}, {int64_t(1) << 40, 2047}};
+    for (const auto& c : cases) EXPECT_EQ(clamp_memory_mb(c.asked), c.kept) << c.asked;
+
+    set_table_size(0, true);
+    EXPECT_EQ(settings.memory_mb, 1);
+    EXPECT_EQ(tt_entries, transposition_entries_for(1));
+    tt_store(0x1234, NO_MOVE, 7, BOUND_EXACT, 3, 0);
+    ASSERT_NE(tt_probe(0x1234), nullptr);
+    empty_table(false);
+    EXPECT_EQ(tt_probe(0x1234), nullptr);
+    EXPECT_EQ(settings.memory_mb, 1);
+    set_table_size(2, false);
+    EXPECT_EQ(tt_entries, transposition_entries_for(2));
+}
+
+// Scores of a search whose root is key-history entry root: a side mated at
+// entry p scores p - 30000.
+TEST(MateDistance, CountsMovesFromTheRoot) {
+    const struct {
+        int score, root, moves;
+    } cases[] = {
+        {30000 - 1, 0, 1},     // mates at once
+        {30000 - 3, 0, 2},     // mates with its second move
+        {30000 - 9, 8, 1},     // the root counts from entry 8
+        {-(30000 - 2), 0, -1}, // mated after its move and the mating reply
+        {-(30000 - 6), 0, -3},
+        {-(30000 - 134), 128, -3},
+        {-(30000 - 6), 128, -1},  // carried from an earlier root: never less than a move, the sign kept
+        {30000 - 5, 128, 1},
+        {28976, 0, 0},  // the largest score that is no mate
+        {-28976, 0, 0},
+        {0, 0, 0},
+        {-540, 5, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(mate_in_moves(c.score, c.root), c.moves) << c.score << " at " << c.root;
+    EXPECT_TRUE(is_mate_score(28977));
+    EXPECT_FALSE(is_mate_score(28976));
+}
+
+TEST_F(EngineFloor, StartGameSetsThePositionAtPlyZero) {
+    const korvan_test::FenPosition f = korvan_test::load_fen("4k3/8/8/8/4Pp2/8/8/4K3 b - e3 0 1");
+    game.game_ply = 17;
+    const Move double_step = build_move(12, 28, 28, PAWN, PAWN, EMPTY, 0);
+    start_game(f.p, f.side, double_step);
+    EXPECT_EQ(game.game_ply, 0);
+    EXPECT_EQ(game.side_to_move, BLACK);
+    EXPECT_EQ(game.last_move, double_step);
+    EXPECT_EQ(game.game_position.words[KEY], f.p.words[KEY]);
+}
+
+// Without a reporter a search, with or without a book, and a look-up in the
+// book write nothing on standard output: only the front ends speak.
+TEST_F(EngineFloor, SearchesAndBookLookUpsWriteNothing) {
+    std::FILE* book = std::fopen(KORVAN_DATA_DIR "/book-sample.bin", "rb");
+    ASSERT_NE(book, nullptr);
+    const char* fens[] = {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+                          "r3k2r/pppqbppp/2npbn2/4p3/4P3/2NPBN2/PPPQBPPP/R3K2R w KQkq - 0 1",
+                          "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"};
+    std::string written;
+    for (std::FILE* file : {static_cast<std::FILE*>(nullptr), book}) {
+        book_file = file;
+        for (const char* fen : fens) {
+            korvan_test::FenPosition f = korvan_test::load_fen(fen);
+            SearchLimits limits;
+            limits.depth_limit = 3;
+            testing::internal::CaptureStdout();
+            const BookLookup lookup = look_up_book(f.p, f.p.squares, f.side, NO_MOVE);
+            const SearchResult result = search_with_limits(f.p, f.side, NO_MOVE, 0, limits);
+            written += testing::internal::GetCapturedStdout();
+            if (file && std::string(fen).rfind("rnbqkbnr", 0) == 0) {
+                EXPECT_EQ(lookup.outcome, BookOutcome::FOUND);
+                EXPECT_FALSE(result.searched);  // the book's move was played
+            }
+        }
+    }
+    book_file = nullptr;
+    std::fclose(book);
+    EXPECT_EQ(written, "");
+}
+
+}  // namespace
+}  // namespace korvan

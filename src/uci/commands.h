@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input.h"
 #include "search/search.h"
 
 namespace korvan {
@@ -20,7 +21,6 @@ constexpr int UCI_ROOT_PLY = 128;
 // Half-moves of the game since its start position or FEN, for the book.
 extern int uci_game_plies;
 
-std::vector<std::string> words_of(const std::string& line);
 std::string lower(std::string s);
 // A whole decimal number (with an optional sign) within 64 bits.
 bool read_number(const std::string& text, int64_t& value);

@@ -9,6 +9,7 @@
 
 #include "book/book.h"
 #include "engine/engine.h"
+#include "engine/input.h"
 #include "game/state.h"
 #include "search/search.h"
 #include "uci/commands.h"
@@ -18,23 +19,6 @@ namespace korvan {
 
 bool own_book = true;
 int64_t move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
-
-bool separates_words(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::vector<std::string> words_of(const std::string& line) {
-    std::vector<std::string> words;
-    for (size_t i = 0; i < line.size();) {
-        if (separates_words(line[i])) {
-            ++i;
-            continue;
-        }
-        size_t end = i;
-        while (end < line.size() && !separates_words(line[end])) ++end;
-        words.push_back(line.substr(i, end - i));
-        i = end;
-    }
-    return words;
-}
 
 std::string lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -55,6 +39,23 @@ bool read_number(const std::string& text, int64_t& value) {
 void info_string(const std::string& text) { std::printf("info string %s\n", text.c_str()); }
 
 namespace {
+
+// During a search "isready" is answered at once, and "stop", "ponderhit" and
+// "quit" stop it ("quit" then ends the session).
+bool take_during_search(std::string_view word, const std::string&) {
+    if (word == "isready") {
+        std::fputs("readyok\n", stdout);
+        return true;
+    }
+    if (word == "stop" || word == "ponderhit") {
+        search_stop_request.store(true);
+        return true;
+    }
+    if (word == "quit") search_stop_request.store(true);  // and the session ends on it
+    return false;
+}
+
+const InputProtocol UCI_INPUT{take_during_search, "go"};
 
 // Set when no input thread could be started.
 bool input_on_session_thread = false;
@@ -176,7 +177,7 @@ bool handle_uci_command(const std::string& line, int64_t arrival_ms) {
 int uci_loop(bool greeted) {
     map_transposition_table();  // the table made at start-up, before the first "go"
     command_position({"position", "startpos"});  // the root at its fixed entry from the first search on
-    input_on_session_thread = !start_input_reader();
+    input_on_session_thread = !start_input_reader(UCI_INPUT);
     if (greeted) {
         // The xboard prompt "> " has no line end: start the session on a line of its own.
         std::printf("\n");

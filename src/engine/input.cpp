@@ -1,7 +1,8 @@
-// Standard input for the UCI session. A reader thread of its own reads it, so
-// that "stop" and "isready" are answered at once during a search, which stays
-// on the session's thread and sees a stop only through search_stop_request.
-// When no thread can be started (too little address space for its stack), the
+// Standard input for a front end that reads while it searches. A reader
+// thread of its own reads it, so that the lines that matter during a search
+// ("stop", "isready", ...) are taken at once; the search stays on the
+// session's thread and sees a stop only through search_stop_request. When no
+// thread can be started (too little address space for its stack), the
 // session's thread reads the input itself: waiting for it while idle, and
 // during a search at every limit check, through search_input_poll, without
 // waiting. Either way the lines go through the same queue.
@@ -16,8 +17,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "engine/input.h"
 #include "search/search.h"
-#include "uci/uci.h"
 
 namespace korvan {
 
@@ -41,38 +42,21 @@ InputState& state() {
     return *s;
 }
 
-// The command word, split off as the session splits the line.
-std::string_view first_word(std::string_view line) {
-    size_t start = 0;
-    while (start < line.size() && separates_words(line[start])) ++start;
-    size_t end = start;
-    while (end < line.size() && !separates_words(line[end])) ++end;
-    return line.substr(start, end - start);
-}
+const InputProtocol* protocol = nullptr;
 
-// What a line does to a running search: true when it is used up by it.
-bool take_during_search(InputState& s, std::string_view word) {
-    if (word == "isready") {
-        std::fputs("readyok\n", stdout);
-        return true;
-    }
-    if (word == "stop" || word == "ponderhit") {
-        search_stop_request.store(true);
-        s.changed.notify_all();
-        return true;
-    }
-    if (word == "quit") {
-        search_stop_request.store(true);
-        s.changed.notify_all();
-    }
-    return false;
+// What a line does to a running search, as the protocol says: true when it
+// is used up by it. Whoever waits for a stop is woken either way.
+bool take_during_search(InputState& s, const std::string& line) {
+    const bool taken = protocol->during_search(first_word(line), line);
+    s.changed.notify_all();
+    return taken;
 }
 
 void deliver(std::string& text) {
     InputState& s = state();
     const int64_t arrival = read_steady_ms();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.searching && take_during_search(s, first_word(text))) return;
+    if (s.searching && take_during_search(s, text)) return;
     s.lines.push_back(InputLine{text, arrival});
     s.changed.notify_all();
 }
@@ -159,7 +143,33 @@ bool lines_waiting() {
 
 }  // namespace
 
-bool start_input_reader() {
+bool separates_words(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::string_view first_word(std::string_view line) {
+    size_t start = 0;
+    while (start < line.size() && separates_words(line[start])) ++start;
+    size_t end = start;
+    while (end < line.size() && !separates_words(line[end])) ++end;
+    return line.substr(start, end - start);
+}
+
+std::vector<std::string> words_of(const std::string& line) {
+    std::vector<std::string> words;
+    for (size_t i = 0; i < line.size();) {
+        if (separates_words(line[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < line.size() && !separates_words(line[end])) ++end;
+        words.push_back(line.substr(i, end - i));
+        i = end;
+    }
+    return words;
+}
+
+bool start_input_reader(const InputProtocol& rules) {
+    protocol = &rules;
     pthread_t thread;
     if (pthread_create(&thread, nullptr, read_input, nullptr) == 0) {
         pthread_detach(thread);
@@ -187,11 +197,10 @@ void begin_search() {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.searching = true;
     search_stop_request.store(false);
-    // Up to the next "go": what follows it belongs to that search.
+    // Up to the next search's command: what follows it belongs to that search.
     for (auto it = s.lines.begin(); it != s.lines.end();) {
-        const std::string_view word = first_word(it->text);
-        if (word == "go") break;
-        if (take_during_search(s, word)) it = s.lines.erase(it);
+        if (first_word(it->text) == protocol->search_command) break;
+        if (take_during_search(s, it->text)) it = s.lines.erase(it);
         else ++it;
     }
 }

@@ -1,5 +1,6 @@
-// Book floor: lookup of a position in a Polyglot book file ("book.bin"). May
-// include board/, eval/ and game/.
+// Book floor: look-up of a position in a Polyglot book file ("book.bin"),
+// which writes nothing (the front ends say what it found). May include
+// board/, eval/ and game/.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // Search floor: the transposition table, alpha-beta with quiescence, and the
-// iterative-deepening driver with its time control. May include board/,
-// eval/, game/ and book/.
+// iterative-deepening driver with its time control. It writes nothing: the
+// front end that asks for a search hears of it through its reporter. May
+// include board/, eval/, game/ and book/.
 #pragma once
 
 #include <atomic>

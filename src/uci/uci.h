@@ -1,5 +1,7 @@
-// UCI front end: the engine speaks the Universal Chess Interface for the rest
-// of the run once a front end has said "uci" first.
+// UCI front end, on the top floor beside frontend/: the engine speaks the
+// Universal Chess Interface for the rest of the run once a front end has said
+// "uci" first. May include every floor below (board/ to engine/); only
+// main.cpp includes uci/.
 #pragma once
 
 #include <cstdint>

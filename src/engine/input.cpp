@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "engine/input.h"
+#include "game/state.h"
 #include "search/search.h"
 
 namespace korvan {
@@ -74,14 +75,7 @@ void end_input(std::string& pending) {
 
 // True once standard input has something to read, or has ended (then read()
 // tells which), within timeout_ms (-1: however long it takes).
-bool input_ready(int timeout_ms) {
-    pollfd fd{STDIN_FILENO, POLLIN, 0};
-    for (;;) {
-        const int n = poll(&fd, 1, timeout_ms);
-        if (n >= 0) return n > 0;
-        if (errno != EINTR) return true;
-    }
-}
+bool input_ready(int timeout_ms) { return wait_for_stream(STDIN_FILENO, POLLIN, timeout_ms) != StreamWait::TIMEOUT; }
 
 enum class ReadResult { DATA, NOTHING, END };
 

@@ -58,7 +58,7 @@ void command_force() { xboard.force_mode = true; }
 void command_go() {
     xboard.force_mode = false;
     if (xboard.has_replied) return;
-    store_current_key();
+    // The search stores the root's key in the history itself.
     const Move m = search_root(game.game_position, game.side_to_move, xboard_settings.max_depth, game.last_move);
     if (m == NO_MOVE) {
         claim_result();
@@ -82,7 +82,6 @@ void command_usermove(const char* line) {
     print_board(p);
     if (xboard.force_mode) return;
 
-    store_current_key();
     const Move reply = search_root(p, game.side_to_move, xboard_settings.max_depth, received);
     if (reply == NO_MOVE) {
         claim_result();

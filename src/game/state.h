@@ -52,6 +52,11 @@ void play_in_game(Move m);
 // waits for a slow reader rather than losing what it writes. Run once at start.
 void prepare_standard_streams();
 
+// Waits up to timeout_ms (-1: however long it takes) until the descriptor is
+// ready for the poll events, or can never be (a closed descriptor, an error).
+enum class StreamWait { READY, TIMEOUT, BROKEN };
+StreamWait wait_for_stream(int fd, short events, int timeout_ms);
+
 // Reads one command line (at most size - 1 characters, its line end included)
 // into line, waiting for input however the stream was opened. False only at
 // the end of input with nothing read.

@@ -20,14 +20,7 @@ void clear_non_blocking(int fd) {
 }
 
 // Waits until fd is ready; false when it never can be (a closed descriptor).
-bool wait_until_ready(int fd, short events) {
-    pollfd entry{fd, events, 0};
-    for (;;) {
-        const int ready = poll(&entry, 1, -1);
-        if (ready > 0) return !(entry.revents & POLLNVAL);
-        if (ready < 0 && errno != EINTR) return false;
-    }
-}
+bool wait_until_ready(int fd, short events) { return wait_for_stream(fd, events, -1) == StreamWait::READY; }
 
 bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
@@ -49,6 +42,16 @@ ssize_t write_everything(void*, const char* data, size_t size) {
 }
 
 }  // namespace
+
+StreamWait wait_for_stream(int fd, short events, int timeout_ms) {
+    pollfd entry{fd, events, 0};
+    for (;;) {
+        const int ready = poll(&entry, 1, timeout_ms);
+        if (ready > 0) return entry.revents & POLLNVAL ? StreamWait::BROKEN : StreamWait::READY;
+        if (ready == 0) return StreamWait::TIMEOUT;
+        if (errno != EINTR) return StreamWait::BROKEN;
+    }
+}
 
 void prepare_standard_streams() {
     clear_non_blocking(STDIN_FILENO);

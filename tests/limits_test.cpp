@@ -20,7 +20,13 @@ constexpr const char* OPEN_FEN = "r3k2r/pppqbppp/2npbn2/4p3/4P3/2NPBN2/PPPQBPPP/
 std::vector<IterationReport> reports;
 void record_iteration(const IterationReport& r) { reports.push_back(r); }
 void record_book_move(Move) {}
-const SearchReporter RECORDER{nullptr, record_book_move, nullptr, nullptr, record_iteration};
+const SearchReporter RECORDER{.book_lookup = nullptr,
+                              .book_move = record_book_move,
+                              .iterations_begin = nullptr,
+                              .fail_high = nullptr,
+                              .iteration = record_iteration,
+                              .root_move = nullptr,
+                              .tick = nullptr};
 
 class LimitsTest : public EngineStateTest {
 protected:

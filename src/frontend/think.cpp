@@ -58,7 +58,13 @@ void print_book_lookup(const BookLookup& lookup) {
 
 namespace {
 
-const SearchReporter XBOARD_REPORTER{print_book_lookup, nullptr, print_header, print_progress, print_iteration};
+const SearchReporter XBOARD_REPORTER{.book_lookup = print_book_lookup,
+                                     .book_move = nullptr,
+                                     .iterations_begin = print_header,
+                                     .fail_high = print_progress,
+                                     .iteration = print_iteration,
+                                     .root_move = nullptr,
+                                     .tick = nullptr};
 
 }  // namespace
 

@@ -6,6 +6,10 @@
 namespace korvan {
 
 unsigned long node_count = 0;
+bool collect_pv = false;
+Move pv_table[KEY_HISTORY_SIZE + 1][MAX_PV_LENGTH];
+int pv_length[KEY_HISTORY_SIZE + 1];
+int search_max_ply = 0;
 int game_history_top = -1;
 uint64_t GameKeyFilter[GAME_KEY_FILTER_WORDS];
 
@@ -31,6 +35,16 @@ inline int find_in_list(const Move* list, int count, Move wanted) {
 }
 
 inline int16_t negated(int score) { return int16_t(-score); }
+
+// The node at ply has a new best line: m, then the line of the child it leads to.
+inline void extend_pv(int ply, Move m) {
+    Move* line = pv_table[ply];
+    const Move* below = pv_table[ply + 1];
+    const int length = pv_length[ply + 1] < MAX_PV_LENGTH - 1 ? pv_length[ply + 1] : MAX_PV_LENGTH - 1;
+    line[0] = m;
+    for (int i = 0; i < length; ++i) line[i + 1] = below[i];
+    pv_length[ply] = length + 1;
+}
 
 // A node's moves are searched in this order: the hash move (when the node
 // has it as a legal move), then the node's sorted list without it. The list
@@ -80,6 +94,7 @@ KORVAN_HOT inline bool search_move(Node& n, WordArgument m, WordArgument child_k
         n.alpha = score;
         n.bound = BOUND_EXACT;
         n.best = m;
+        if (!Quiescence && collect_pv) [[unlikely]] extend_pv(n.ply, m);
     }
     return false;
 }
@@ -164,6 +179,8 @@ inline Move quiescence_hash_move(uint64_t key) {
 KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
     // The key history ends at its last entry; a line that long is finished by
     // the capture search, which keeps no history.
+    if (collect_pv) [[unlikely]] pv_length[ply] = 0;
+    if (ply > search_max_ply) search_max_ply = ply;
     if (ply >= KEY_HISTORY_SIZE - 1) return quiescence(p, side, 0, ply, previous_move, alpha, beta);
 
     const uint64_t key = p.words[KEY];
@@ -227,6 +244,7 @@ int quiescence(Position& p, int side, int depth, int ply, Move previous_move, in
 
 KORVAN_HOT int quiescence_checked(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta, int checked) {
     ++node_count;
+    if (ply > search_max_ply) search_max_ply = ply;
     const uint64_t key = p.words[KEY];
 
     int stand;

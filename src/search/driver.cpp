@@ -5,6 +5,7 @@
 
 #include "board/board.h"
 #include "book/book.h"
+#include "eval/eval.h"
 #include "game/state.h"
 #include "search/search.h"
 
@@ -29,6 +30,61 @@ struct Root {
     MoveList list;
     int count;
 };
+
+// A root move's latest exact score and the line that gave it.
+struct RootLine {
+    Move move;
+    int score;
+    int length;
+    Move line[MAX_PV_LENGTH];
+};
+
+// The best line of a single-line search, and the best lines of a MultiPV
+// iteration (best first). One search runs at a time.
+RootLine best_line;
+RootLine lines[MAX_MOVES];
+int line_count = 0;
+
+// Keeps only the root moves the limits name, in the generator's order.
+int keep_named_moves(Move* list, int count, const SearchLimits& limits) {
+    if (limits.root_move_count <= 0) return count;
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+        for (int j = 0; j < limits.root_move_count; ++j)
+            if (same_move(list[i], limits.root_moves[j])) {
+                list[kept++] = list[i];
+                break;
+            }
+    return kept;
+}
+
+// The line of root move m just searched: m, then what the search kept below
+// it (nothing when the search was stopped in it).
+void capture_line(const Root& r, Move m, int score, RootLine& out) {
+    out.move = m;
+    out.score = score;
+    out.line[0] = m;
+    out.length = 1;
+    if (!collect_pv || search_aborted) return;
+    const int below = pv_length[r.ply + 1] < MAX_PV_LENGTH - 1 ? pv_length[r.ply + 1] : MAX_PV_LENGTH - 1;
+    for (int i = 0; i < below; ++i) out.line[i + 1] = pv_table[r.ply + 1][i];
+    out.length = below + 1;
+}
+
+void report_line(const Root& r, int depth, const RootLine& line, bool complete, bool lower_bound, int multipv) {
+    const SearchReporter* reporter = r.limits.reporter;
+    if (!reporter || !reporter->iteration) return;
+    IterationReport report{depth, line.score, line.move, complete, lower_bound};
+    report.multipv = multipv;
+    report.pv = collect_pv ? line.line : nullptr;
+    report.pv_length = collect_pv ? line.length : 0;
+    report.seldepth = search_max_ply - r.ply;
+    reporter->iteration(report);
+}
+
+void announce_root_move(const Root& r, int depth, Move m, int number) {
+    if (r.limits.reporter && r.limits.reporter->root_move) r.limits.reporter->root_move(depth, m, number);
+}
 
 bool out_of_time(const SearchLimits& limits) {
     return (limits.guarded ? read_steady_ms() : read_clock_ms()) >= limits.soft_deadline_ms;
@@ -73,15 +129,18 @@ int search_child(Root& r, Move m, int depth, int alpha, int beta) {
 // null window, each one that beats the best searched again with a full one.
 // Returns false when the search was stopped before the candidate's score.
 bool iterate(Root& r, int depth, Move& candidate, int& score) {
+    announce_root_move(r, depth, candidate, 1);
     int alpha = search_child(r, candidate, depth, -INFINITE_SCORE, INFINITE_SCORE);
     if (search_aborted) return false;  // the last completed iteration stands
     if (alpha < -INFINITE_SCORE) alpha = -INFINITE_SCORE;
+    capture_line(r, candidate, alpha, best_line);
     Move best = candidate;
     bool lower_bound = false;
     const SearchReporter* reporter = r.limits.reporter;
 
-    for (int i = 0; i < r.count && !search_aborted; ++i) {
+    for (int i = 0, number = 1; i < r.count && !search_aborted; ++i) {
         const Move m = r.list[i];
+        if (!same_move(m, candidate)) announce_root_move(r, depth, m, ++number);
         int value = search_child(r, m, depth, int16_t(-alpha - 1), int16_t(-alpha));
         if (search_aborted) break;
         if (value > alpha) {
@@ -97,17 +156,73 @@ bool iterate(Root& r, int depth, Move& candidate, int& score) {
                 alpha = value;
                 best = r.list[i];
                 lower_bound = search_aborted;
+                capture_line(r, best, alpha, best_line);
             }
         } else {
             r.list[i] = with_order_score(m, int16_t(value));
         }
     }
     if (!search_aborted) sort_moves(r.list, r.count);
-    if (reporter && reporter->iteration)
-        reporter->iteration(IterationReport{depth, alpha, best, !search_aborted, lower_bound});
+    best_line.move = best;
+    best_line.score = alpha;
+    report_line(r, depth, best_line, !search_aborted, lower_bound, 1);
     candidate = best;
     score = alpha;
     return true;
+}
+
+// Puts a root move's exact result among the best lines, kept best first and
+// at most wanted long.
+void keep_line(const Root& r, Move m, int value, int wanted) {
+    int at = line_count < wanted ? line_count++ : wanted - 1;
+    if (at == wanted - 1 && line_count == wanted && value <= lines[at].score && at > 0) return;
+    while (at > 0 && lines[at - 1].score < value) {
+        lines[at] = lines[at - 1];
+        --at;
+    }
+    capture_line(r, m, value, lines[at]);
+}
+
+// One iteration of a search for several lines: the first wanted moves with a
+// full window, then each other move with a null window at the weakest kept
+// line's score, searched again in full when it beats it. Lines are reported
+// only for a completed iteration. Returns false when the search was stopped.
+bool iterate_lines(Root& r, int depth, Move& candidate, int& score) {
+    const int wanted = r.limits.multipv < r.count ? r.limits.multipv : r.count;
+    line_count = 0;
+    // The candidate first, then the rest in the list's order.
+    for (int k = -1, number = 1; k < r.count; ++k) {
+        if (k >= 0 && same_move(r.list[k], candidate)) continue;
+        const Move m = k < 0 ? candidate : r.list[k];
+        announce_root_move(r, depth, m, number++);
+        int value;
+        if (line_count < wanted) {
+            value = search_child(r, m, depth, -INFINITE_SCORE, INFINITE_SCORE);
+            if (search_aborted) return false;
+            keep_line(r, m, value, wanted);
+        } else {
+            const int weakest = lines[wanted - 1].score;
+            value = search_child(r, m, depth, int16_t(-weakest - 1), int16_t(-weakest));
+            if (search_aborted) return false;
+            if (value > weakest) {
+                value = search_child(r, m, depth, -INFINITE_SCORE, int16_t(-weakest));
+                if (search_aborted) return false;
+                if (value > weakest) keep_line(r, m, value, wanted);
+            }
+        }
+        for (int i = 0; i < r.count; ++i)
+            if (same_move(r.list[i], m)) r.list[i] = with_order_score(r.list[i], int16_t(value));
+    }
+    sort_moves(r.list, r.count);
+    for (int k = 0; k < line_count; ++k) report_line(r, depth, lines[k], true, false, k + 1);
+    candidate = lines[0].move;
+    score = lines[0].score;
+    return true;
+}
+
+// Whether score is a mate for the side to move within the limit's moves.
+bool mate_found(const Root& r, int score) {
+    return r.limits.mate_moves > 0 && score >= MATE_SCORE - r.ply - (2 * r.limits.mate_moves - 1);
 }
 
 }  // namespace
@@ -117,7 +232,7 @@ SearchResult search_with_limits(Position& p, int side, Move previous_move, int r
     arm_search_limits(limits);
     Root r{p, side, previous_move, root_ply, p.words[KEY], limits, {}, 0};
     if (root_ply < KEY_HISTORY_SIZE) KeyHistory[root_ply] = r.key;
-    r.count = generate_moves(p, r.list, side, previous_move, 0);
+    r.count = keep_named_moves(r.list, generate_moves(p, r.list, side, previous_move, 0), limits);
 
     const Move from_book = book_move(r);
     if (from_book != NO_MOVE) return {from_book, 0, false};
@@ -126,11 +241,16 @@ SearchResult search_with_limits(Position& p, int side, Move previous_move, int r
     Move candidate = first_candidate(r);
     int score = -INFINITE_SCORE;
     filter_game_history(root_ply);
+    collect_pv = limits.collect_pv;
+    search_max_ply = root_ply;
     if (limits.reporter && limits.reporter->iterations_begin) limits.reporter->iterations_begin();
     for (int depth = 1; depth <= limits.depth_limit; ++depth) {
         if (out_of_time(limits)) break;
-        if (!iterate(r, depth, candidate, score) || search_aborted) break;
+        const bool done = limits.multipv > 1 ? iterate_lines(r, depth, candidate, score)
+                                             : iterate(r, depth, candidate, score);
+        if (!done || search_aborted || mate_found(r, score)) break;
     }
+    collect_pv = false;
     filter_game_history(-1);
     return {candidate, score, true};
 }

@@ -12,6 +12,7 @@ bool search_aborted = false;
 // billion nodes calls the check once, which then does nothing).
 unsigned long search_poll_node = ~0UL;
 void (*search_input_poll)() = nullptr;
+void (*search_tick)() = nullptr;
 
 namespace {
 
@@ -32,6 +33,7 @@ void arm_search_limits(const SearchLimits& limits) {
     hard_deadline_ms = limits.hard_deadline_ms;
     node_limit = limits.node_limit;
     search_aborted = false;
+    search_tick = limits.reporter ? limits.reporter->tick : nullptr;
     search_poll_node = guarded ? (node_limit < STOP_CHECK_INTERVAL ? node_limit : STOP_CHECK_INTERVAL) : ~0UL;
 }
 
@@ -41,6 +43,7 @@ bool poll_search_limits() {
         return false;
     }
     if (search_input_poll) search_input_poll();
+    if (search_tick) search_tick();
     if (node_count >= node_limit || search_stop_request.load(std::memory_order_relaxed) ||
         read_steady_ms() >= hard_deadline_ms) {
         search_aborted = true;

@@ -9,6 +9,7 @@
 
 #include "board/types.h"
 #include "book/book.h"
+#include "game/state.h"
 
 namespace korvan {
 
@@ -133,6 +134,20 @@ void filter_game_history(int top);
 // Node counter: the platform's unsigned long (32 bits on i386).
 extern unsigned long node_count;
 
+// ---- Principal variation collected by the search ------------------------------
+
+constexpr int MAX_PV_LENGTH = 64;
+
+// While collect_pv is set, each full-width node keeps the line below it that
+// raised its alpha: entry ply holds pv_length[ply] moves from the node at that
+// key-history ply. A node answered at once (by the table, a repetition, the
+// capture search) has an empty line. Read by the driver after each root move.
+extern bool collect_pv;
+extern Move pv_table[KEY_HISTORY_SIZE + 1][MAX_PV_LENGTH];
+extern int pv_length[KEY_HISTORY_SIZE + 1];
+// The deepest key-history ply a node of the running search has reached.
+extern int search_max_ply;
+
 int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta);
 int quiescence(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta);
 // quiescence for a caller that already knows whether side is in check.
@@ -160,6 +175,8 @@ extern unsigned long search_poll_node;
 // thread reads what has arrived there, without waiting, and may set
 // search_stop_request.
 extern void (*search_input_poll)();
+// The reporter's tick of the running search, called at the same checks.
+extern void (*search_tick)();
 
 // Looks at the stop request, the hard deadline and the node limit; returns
 // search_aborted. Called by alpha_beta when node_count reaches search_poll_node.
@@ -181,6 +198,12 @@ struct IterationReport {
     Move best;
     bool complete;     // false: the search was stopped inside this iteration
     bool lower_bound;  // score is only a lower bound: best failed high and its re-search was stopped
+    int multipv = 1;   // which of the best root moves this is, from 1
+    // The line the search found, best first (pv_length 0 when it was not
+    // collected: SearchLimits::collect_pv).
+    const Move* pv = nullptr;
+    int pv_length = 0;
+    int seldepth = 0;  // plies below the root the deepest node reached
 };
 // Each callback may be null.
 struct SearchReporter {
@@ -189,7 +212,12 @@ struct SearchReporter {
     void (*iterations_begin)();                     // the first iteration is about to start
     // A root move beat the best so far (score, the old best) and is searched again.
     void (*fail_high)(int depth, int score, Move best);
+    // Each line of an iteration (multipv 1 to MultiPV, best first, together).
     void (*iteration)(const IterationReport& report);
+    // A root move (number counts from 1 in the iteration's order) is about to be searched.
+    void (*root_move)(int depth, Move m, int number);
+    // Called at every limit check of a guarded search, every few thousand nodes.
+    void (*tick)();
 };
 
 constexpr int DEFAULT_DEPTH_LIMIT = 96;
@@ -208,6 +236,16 @@ struct SearchLimits {
     int64_t soft_deadline_ms = INT64_MAX;  // no iteration starts at or after it
     int64_t hard_deadline_ms = INT64_MAX;
     unsigned long node_limit = ~0UL;
+    // Lines wanted: the best multipv root moves, each with its exact score
+    // and line. 1 searches as a single line always has.
+    int multipv = 1;
+    // Only these root moves (identities) are searched, when root_move_count > 0.
+    const Move* root_moves = nullptr;
+    int root_move_count = 0;
+    // Stop once a mate in this many moves or fewer is found (0: never).
+    int mate_moves = 0;
+    // Keep the principal variation (pv_table) for the reports.
+    bool collect_pv = false;
     // Null: a quiet search.
     const SearchReporter* reporter = nullptr;
 };
@@ -247,9 +285,7 @@ ClockBudget plan_clock_budget(int64_t time_ms, int64_t inc_ms, int moves_to_go);
 // never less than an eighth of it.
 int64_t usable_clock_ms(int64_t time_ms, int64_t overhead_ms);
 
-// ---- Principal variation ------------------------------------------------------------
-
-constexpr int MAX_PV_LENGTH = 64;
+// ---- Principal variation from the table ----------------------------------------------
 
 // The line that starts with best: best, then the table's move at each following
 // position for as long as the table holds an exact entry for it whose move is

@@ -57,7 +57,13 @@ void report_book_move(Move m) {
     info_string(std::string("book move ") + text);
 }
 
-const SearchReporter UCI_REPORTER{nullptr, report_book_move, nullptr, nullptr, report_iteration};
+const SearchReporter UCI_REPORTER{.book_lookup = nullptr,
+                                  .book_move = report_book_move,
+                                  .iterations_begin = nullptr,
+                                  .fail_high = nullptr,
+                                  .iteration = report_iteration,
+                                  .root_move = nullptr,
+                                  .tick = nullptr};
 
 }  // namespace
 

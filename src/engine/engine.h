@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "board/types.h"
 #include "eval/eval.h"
@@ -41,6 +42,27 @@ void empty_table(bool map_now);
 // Starts the game at p with side to move and the move that led to it (the
 // source of an en passant capture, or NO_MOVE): game ply 0.
 void start_game(const Position& p, int side, Move last_move);
+
+// ---- What a front end hands over ---------------------------------------------------
+
+// The legal move of the game's position that coordinate text names ("e2e4",
+// promotions to any piece as "e7e8n", "e7e8N" or "e7e8=n"), or NO_MOVE.
+// Castling that the rules allow is taken even where the move generator,
+// stricter than the rules, would not castle.
+Move legal_move_named(std::string_view text);
+
+// A position the searches can work on: one king each, no pawn on the first
+// or last rank, and the side that has just moved (not side) not in check.
+bool playable(const Position& p, int side);
+
+// The board keeps no en passant square: captures en passant follow from the
+// previous move. A FEN's en passant field therefore becomes the double step
+// that made it, when the board agrees (the pawn on its fourth rank, both
+// squares it crossed empty); otherwise NO_MOVE.
+Move double_step_before(const Position& p, int side, std::string_view field);
+
+// The castling rights of p that its king and rook on their home squares back.
+uint64_t backed_castling_rights(const Position& p);
 
 // ---- Mate scores -----------------------------------------------------------------
 

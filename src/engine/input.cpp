@@ -186,6 +186,11 @@ bool next_input_line(InputLine& line) {
     return true;
 }
 
+bool input_waiting() {
+    if (polling) read_waiting_input();
+    return lines_waiting();
+}
+
 void begin_search() {
     InputState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);

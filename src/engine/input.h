@@ -46,6 +46,9 @@ bool start_input_reader(const InputProtocol& protocol);
 // The next line for the session; false once the input has ended and every
 // line has been taken.
 bool next_input_line(InputLine& line);
+// Whether a line is waiting for the session (when the session's own thread
+// reads the input, after reading what has arrived, without waiting).
+bool input_waiting();
 // Brackets a search: lines already waiting that would have stopped it count
 // as if they had arrived during it.
 void begin_search();

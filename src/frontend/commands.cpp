@@ -7,6 +7,7 @@
 #include "board/board.h"
 #include "book/book.h"
 #include "frontend/frontend.h"
+#include "frontend/player.h"
 #include "search/search.h"
 
 namespace korvan {
@@ -28,17 +29,6 @@ void write_features() {
         ENGINE_NAME);
 }
 
-// A word that is a move in coordinate notation, "e2e4" or "e7e8q". Front ends
-// that skip the "protover" handshake (GNOME Chess is one) never learn of
-// "feature usermove=1" and send their moves as such bare words.
-bool is_bare_move(const char* word) {
-    const size_t n = std::strlen(word);
-    if (n != 4 && n != 5) return false;
-    for (int i = 0; i < 4; i += 2)
-        if (word[i] < 'a' || word[i] > 'h' || word[i + 1] < '1' || word[i + 1] > '8') return false;
-    return n == 4 || std::strchr("qrbnQRBN", word[4]) != nullptr;
-}
-
 // The budget is 32-bit arithmetic that wraps around on overflow (a clock or
 // increment beyond any game's); unsigned arithmetic makes the wrap defined.
 void compute_time_budget() {
@@ -47,6 +37,14 @@ void compute_time_budget() {
 }
 
 }  // namespace
+
+bool is_bare_move(const char* word) {
+    const size_t n = std::strlen(word);
+    if (n != 4 && n != 5) return false;
+    for (int i = 0; i < 4; i += 2)
+        if (word[i] < 'a' || word[i] > 'h' || word[i + 1] < '1' || word[i + 1] > '8') return false;
+    return n == 4 || std::strchr("qrbnQRBN", word[4]) != nullptr;
+}
 
 bool handle_command(const char* line) {
     char word[LINE_BUFFER_SIZE];
@@ -110,6 +108,7 @@ int command_loop() {
     std::printf("\n%s - xboard chess engine (%s)\n", ENGINE_NAME, BUILD_WIDTH);
     std::printf("single-threaded; book.bin is read from the working directory\n\n");
     std::signal(SIGINT, SIG_IGN);
+    if (player.enabled) return player_loop();
 
     char line[LINE_BUFFER_SIZE];
     bool first_command = true;

@@ -67,6 +67,11 @@ bool setup_position(const char* line);
 
 // ---- Commands ------------------------------------------------------------------
 
+// A word that is a move in coordinate notation, "e2e4" or "e7e8q". Front ends
+// that skip the "protover" handshake (GNOME Chess is one) never learn of
+// "feature usermove=1" and send their moves as such bare words.
+bool is_bare_move(const char* word);
+
 // Carries out one command line; returns false on "quit".
 bool handle_command(const char* line);
 
@@ -81,6 +86,9 @@ void command_usermove(const char* line);
 void command_undo();
 void command_remove();
 void command_result(const char* line);
+// The protocol's result claim when the side to move has no legal move:
+// "1-0 {White mates}", "0-1 {Black mates}" or "1/2-1/2 {Stalemate}".
+void claim_result();
 
 // What command_loop returns when the first command line is "uci".
 constexpr int SWITCH_TO_UCI = -1;

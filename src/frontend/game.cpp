@@ -25,7 +25,8 @@ void reset_game(const char* line) {
     xboard.has_replied = false;
 }
 
-// The protocol's result claim when the side to move has no legal move.
+}  // namespace
+
 void claim_result() {
     if (in_check(game.game_position, game.side_to_move))
         std::printf(game.side_to_move == WHITE ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
@@ -33,8 +34,6 @@ void claim_result() {
         std::printf("1/2-1/2 {Stalemate}\n");
     std::fflush(stdout);
 }
-
-}  // namespace
 
 bool parse_setboard(const char* line, Position& p, int& side) {
     return std::strncmp(line, "setboard", 8) == 0 && parse_fen(line + 8, p, side);

@@ -5,17 +5,21 @@
 #include <cstring>
 
 #include "frontend/frontend.h"
+#include "frontend/player.h"
 #include "uci/uci.h"
 
 namespace {
 
 int usage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--uci | --keep-clock]\n"
+                 "usage: %s [--uci | --keep-clock | --player]\n"
                  "  (none)        xboard protocol; switches to UCI if the first command is \"uci\"\n"
                  "  --uci         UCI protocol from the start, without the xboard banner\n"
                  "  --keep-clock  xboard protocol, but a search stops inside an iteration\n"
-                 "                before it overruns the clock\n",
+                 "                before it overruns the clock\n"
+                 "  --player      xboard protocol as graphical front ends speak it: input read\n"
+                 "                while thinking, ping, analysis, pondering, hints, options,\n"
+                 "                thinking lines in post mode, and the clock guard\n",
                  program);
     return 2;
 }
@@ -27,6 +31,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--uci") == 0) uci = true;
         else if (std::strcmp(argv[i], "--keep-clock") == 0) korvan::xboard_settings.keep_clock = true;
+        else if (std::strcmp(argv[i], "--player") == 0) korvan::player.enabled = korvan::xboard_settings.keep_clock = true;
         else return usage(argv[0]);
     }
     if (uci) {

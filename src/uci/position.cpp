@@ -3,7 +3,6 @@
 // game may still repeat, below a root entry that stays the same from search
 // to search.
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -17,27 +16,6 @@ namespace korvan {
 
 namespace {
 
-bool holds(const Position& p, int colour, PieceCode kind, Square s) {
-    return (p.words[colour] & p.words[kind] & SetMask[s]) != 0;
-}
-
-// The castling rights of p that its king and rook on their home squares back.
-uint64_t backed_rights(const Position& p) {
-    uint64_t rights = 0;
-    if (holds(p, WHITE, KING, 4)) rights |= (holds(p, WHITE, ROOK, 7) ? CASTLE_WK : 0) | (holds(p, WHITE, ROOK, 0) ? CASTLE_WQ : 0);
-    if (holds(p, BLACK, KING, 60)) rights |= (holds(p, BLACK, ROOK, 63) ? CASTLE_BK : 0) | (holds(p, BLACK, ROOK, 56) ? CASTLE_BQ : 0);
-    return p.words[CASTLING] & rights;
-}
-
-// A position the searches can work on: one king each, no pawn on the first
-// or last rank, and the side that has just moved not left in check.
-bool playable(const Position& p, int side) {
-    for (int colour = WHITE; colour <= BLACK; ++colour)
-        if (__builtin_popcountll(p.words[colour] & p.words[KING]) != 1) return false;
-    if (p.words[PAWN] & 0xFF000000000000FFULL) return false;
-    return !in_check(p, other_side(side));
-}
-
 // The FEN with a castling field of only the given rights.
 std::string with_castling(const std::string& fen, uint64_t rights) {
     std::vector<std::string> fields = words_of(fen);
@@ -50,84 +28,6 @@ std::string with_castling(const std::string& fen, uint64_t rights) {
     std::string line;
     for (const std::string& f : fields) line += (line.empty() ? "" : " ") + f;
     return line;
-}
-
-// The board keeps no en passant square: captures en passant follow from the
-// previous move. A FEN's target square therefore becomes the double step that
-// made it, when the board agrees (the pawn on its fourth rank, both squares
-// it crossed empty); otherwise NO_MOVE.
-Move double_step_before(const Position& p, int side, const std::string& field) {
-    const Square target = field.size() == 2 ? parse_square(field.c_str()) : -1;
-    const int mover = other_side(side);
-    if (target < 0 || target / 8 != (mover == WHITE ? 2 : 5)) return NO_MOVE;
-    const Square from = mover == WHITE ? target - 8 : target + 8;
-    const Square to = mover == WHITE ? target + 8 : target - 8;
-    if (!holds(p, mover, PAWN, to) || p.squares[from] != EMPTY || p.squares[target] != EMPTY) return NO_MOVE;
-    return build_move(from, to, to, PAWN, PAWN, EMPTY, p.words[CASTLING]);
-}
-
-// The promotion a move text asks for ('q', 'r', 'b', 'n', or 0 for none):
-// "e7e8q", "e7e8N" and "e7e8=r" alike. Other text after the squares is no move.
-bool read_promotion(const std::string& text, char& promotion) {
-    promotion = 0;
-    if (text.size() == 4) return true;
-    const size_t at = text.size() == 6 && text[4] == '=' ? 5 : 4;
-    if (text.size() != at + 1) return false;
-    const char c = char(std::tolower(static_cast<unsigned char>(text[at])));
-    if (c != 'q' && c != 'r' && c != 'b' && c != 'n') return false;
-    promotion = c;
-    return true;
-}
-
-PieceCode promotion_piece(char letter) {
-    return letter == 'n' ? KNIGHT : letter == 'b' ? BISHOP : letter == 'r' ? ROOK : QUEEN;
-}
-
-// The legal move whose UCI text is text, or NO_MOVE. The generator promotes
-// to a queen only; a front end's promotion to another piece is that move with
-// the other piece placed.
-Move legal_move_named(const std::string& text) {
-    char promotion = 0;
-    if (text.size() < 4 || !read_promotion(text, promotion)) return NO_MOVE;
-    const std::string squares = lower(text.substr(0, 4));
-    MoveList list;
-    const int count = generate_moves(game.game_position, list, game.side_to_move, game.last_move, 0);
-    for (int i = 0; i < count; ++i) {
-        char name[6];
-        move_to_text(list[i], name);
-        if (squares.compare(0, 4, name, 4) != 0 || name[4] != (promotion ? 'q' : '\0')) continue;
-        return promotion ? with_placed(list[i], promotion_piece(promotion)) : list[i];
-    }
-    return NO_MOVE;
-}
-
-// The move generator castles only when the rook's square (and on the queen
-// side the b-file square) is not attacked either, which is stricter than the
-// rules. A front end's castling that the rules allow is taken all the same:
-// king and rook at home with the right, the squares between them empty, and
-// the king neither in check nor crossing or reaching an attacked square.
-Move castling_by_the_rules(const std::string& text) {
-    const Position& p = game.game_position;
-    const int side = game.side_to_move;
-    const Square home = side == WHITE ? 4 : 60;
-    for (const int direction : {1, -1}) {
-        const Square to = home + 2 * direction;
-        const Move m = build_move(home, to, to, KING, KING, EMPTY, p.words[CASTLING] & 15);
-        char name[6];
-        move_to_text(m, name);
-        if (lower(text) != name) continue;
-        const uint64_t right = side == WHITE ? (direction > 0 ? CASTLE_WK : CASTLE_WQ)
-                                             : (direction > 0 ? CASTLE_BK : CASTLE_BQ);
-        const Square rook = direction > 0 ? home + 3 : home - 4;
-        if (!(p.words[CASTLING] & right) || !holds(p, side, KING, home) || !holds(p, side, ROOK, rook)) return NO_MOVE;
-        for (Square s = home + direction; s != rook; s += direction)
-            if (p.squares[s] != EMPTY) return NO_MOVE;
-        const int other = other_side(side);
-        if (in_check(p, side) || square_attacked(p, other, home + direction) || square_attacked(p, other, to))
-            return NO_MOVE;
-        return m;
-    }
-    return NO_MOVE;
 }
 
 // A FEN's placement holds only piece letters, digits and rank separators, and
@@ -151,7 +51,7 @@ bool set_up_game(std::string fen) {
     }
     // A castling right without its king and rook at home would move a rook
     // that is not there: such rights are dropped.
-    const uint64_t rights = backed_rights(p);
+    const uint64_t rights = backed_castling_rights(p);
     if (rights != p.words[CASTLING]) {
         fen = with_castling(fen, rights);
         info_string("castling rights without their king and rook are dropped: " + fen);
@@ -169,8 +69,7 @@ bool set_up_game(std::string fen) {
 int play_moves(const std::vector<std::string>& words, size_t first, std::vector<PositionKey>& tail) {
     int played = 0;
     for (size_t i = first; i < words.size(); ++i) {
-        Move m = legal_move_named(words[i]);
-        if (m == NO_MOVE) m = castling_by_the_rules(words[i]);
+        const Move m = legal_move_named(words[i]);
         if (m == NO_MOVE) {
             info_string("illegal move " + words[i] + " in position; the moves from there on are ignored");
             break;

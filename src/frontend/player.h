@@ -1,0 +1,82 @@
+// The player mode (--player): the xboard protocol as graphical front ends
+// speak it, beside the fixed default. Input is read while the engine thinks
+// (the shared reader of engine/input.h), so "?", "ping", "." and a move that
+// ends pondering or changes the analysed position are taken at once; the
+// searches are guarded by the clock; features, thinking lines, analysis,
+// pondering, hints and error replies follow the protocol's version 2.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "board/types.h"
+#include "engine/input.h"
+
+namespace korvan {
+
+// Kept across games; set by the session's commands (post, nopost, hard and
+// easy also by the input reader while a search runs).
+struct PlayerSettings {
+    bool enabled = false;
+    std::atomic<bool> post{false};    // thinking lines
+    std::atomic<bool> ponder{false};  // "hard": think on the expected reply
+    bool analyzing = false;           // between "analyze" and "exit"
+    // The clock: "level" (its moves per control, 0 for the whole game, and
+    // its increment), "st" (a fixed most per move), "time" (what is left).
+    int moves_per_control = 0;
+    int64_t increment_ms = 0;
+    int64_t move_time_ms = 0;
+    bool clock_known = false;
+    std::atomic<int64_t> clock_ms{0};
+    // Engine options.
+    int multipv = 1;
+    bool own_book = true;
+    std::string book_file = "book.bin";
+};
+extern PlayerSettings player;
+
+constexpr int MAX_MULTIPV = 20;
+
+// ---- The session ---------------------------------------------------------------
+
+// The player mode's loop, from the banner on; returns the exit status.
+int player_loop();
+
+// Carries out one command line; false on "quit".
+bool player_command(const InputLine& line);
+
+// The game commands: true when word is one, which is then carried out.
+bool game_command(const std::string& word, const InputLine& line);
+
+// Text of a move given on its own ("e2e4") or after "usermove"; empty when the
+// line's first word is neither.
+std::string_view move_text_of(std::string_view word, const std::string& line);
+
+// ---- Searches --------------------------------------------------------------------
+
+// The engine moves for the side to move, searching from start_ms (when the
+// command that asked for it arrived), and then ponders if "hard" is on.
+void engine_moves(int64_t start_ms);
+
+// Analyses the game's position until a command line stops it.
+void analyze_position();
+
+// What the reader does with a line while a search runs (InputProtocol).
+bool player_during_search(std::string_view word, const std::string& line);
+
+// "Hint: MOVE" for the move expected from the user, when one is known.
+void print_hint();
+// Forgets the expected reply (a new position, a takeback).
+void forget_hint();
+
+// The clock plan for one move: the last iteration starts before soft, the
+// search stops at hard (both on read_steady_ms); INT64_MAX for none.
+struct MoveDeadlines {
+    int64_t soft_ms;
+    int64_t hard_ms;
+};
+MoveDeadlines plan_move(int64_t start_ms);
+
+}  // namespace korvan

@@ -1,0 +1,173 @@
+// The player mode's commands: the handshake, the clock, the options, and the
+// replies to what the engine does not take.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "book/book.h"
+#include "engine/engine.h"
+#include "frontend/frontend.h"
+#include "frontend/player.h"
+#include "search/search.h"
+
+namespace korvan {
+
+PlayerSettings player;
+
+namespace {
+
+void write_features() {
+    std::printf(
+        "feature done=0\n"
+        "feature myname=\"%s\"\n"
+        "feature reuse=1\n"
+        "feature setboard=1\n"
+        "feature memory=1\n"
+        "feature smp=1\n"
+        "feature usermove=1\n"
+        "feature san=0\n"
+        "feature time=1\n"
+        "feature debug=1\n"
+        "feature ping=1\n"
+        "feature analyze=1\n"
+        "feature colors=0\n"
+        "feature sigint=0\n"
+        "feature sigterm=0\n"
+        "feature nps=0\n"
+        "feature variants=\"normal\"\n"
+        "feature option=\"MultiPV -spin %d 1 %d\"\n"
+        "feature option=\"OwnBook -check %d\"\n"
+        "feature option=\"Book File -file %s\"\n"
+        "feature done=1\n",
+        ENGINE_NAME, player.multipv, MAX_MULTIPV, player.own_book ? 1 : 0, player.book_file.c_str());
+}
+
+// The number at the start of text (trailing characters are not read); false
+// when text does not start with one.
+bool leading_number(const std::string& text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end != text.c_str();
+}
+
+// "level MPS BASE INC": BASE in minutes ("5") or minutes:seconds ("0:30"),
+// INC in seconds, perhaps with a fraction ("0.1").
+void command_level(const std::vector<std::string>& words) {
+    double mps = 0, minutes = 0, seconds = 0, increment = 0;
+    if (words.size() < 4 || !leading_number(words[1], mps) || !leading_number(words[2], minutes) ||
+        !leading_number(words[3], increment)) {
+        std::printf("Error (bad level): level needs moves, base and increment\n");
+        return;
+    }
+    const size_t colon = words[2].find(':');
+    if (colon != std::string::npos && !leading_number(words[2].substr(colon + 1), seconds)) seconds = 0;
+    player.moves_per_control = mps > 0 ? int(mps) : 0;
+    player.increment_ms = increment > 0 ? int64_t(increment * 1000) : 0;
+    player.clock_ms = int64_t(minutes * 60000 + seconds * 1000);
+    player.clock_known = true;
+    player.move_time_ms = 0;
+}
+
+void command_st(const std::vector<std::string>& words) {
+    double seconds = 0;
+    if (words.size() < 2 || !leading_number(words[1], seconds) || seconds <= 0) {
+        std::printf("Error (bad st): st needs a number of seconds\n");
+        return;
+    }
+    player.move_time_ms = int64_t(seconds * 1000);
+}
+
+void command_time(const std::vector<std::string>& words) {
+    double centiseconds = 0;
+    if (words.size() < 2 || !leading_number(words[1], centiseconds)) return;
+    player.clock_ms = int64_t(centiseconds * 10);
+    player.clock_known = true;
+}
+
+// "option NAME=VALUE" for the options the features announce.
+void command_option(const std::string& line) {
+    const size_t start = line.find("option") + 6;
+    const size_t equals = line.find('=', start);
+    std::string name = line.substr(start, equals == std::string::npos ? std::string::npos : equals - start);
+    std::string value = equals == std::string::npos ? "" : line.substr(equals + 1);
+    auto trim = [](std::string& s) {
+        while (!s.empty() && separates_words(s.back())) s.pop_back();
+        size_t i = 0;
+        while (i < s.size() && separates_words(s[i])) ++i;
+        s.erase(0, i);
+    };
+    trim(name);
+    trim(value);
+    if (name == "MultiPV") {
+        const int n = std::atoi(value.c_str());
+        player.multipv = n < 1 ? 1 : n > MAX_MULTIPV ? MAX_MULTIPV : n;
+    } else if (name == "OwnBook") {
+        player.own_book = value == "1" || value == "true";
+    } else if (name == "Book File") {
+        if (reopen_book(value.c_str()) != BookOpening::OPENED)
+            std::printf("tellusererror Book file %s cannot be read; playing without a book\n", value.c_str());
+        player.book_file = value;
+    } else {
+        std::printf("Error (unknown option): %s\n", name.c_str());
+    }
+}
+
+// Commands that the player mode takes note of and does nothing with: the
+// front end's names, ratings and answers, offers the engine never accepts,
+// and the book display.
+bool ignored(std::string_view word) {
+    static const char* const WORDS[] = {"accepted", "rejected", "computer", "name", "rating", "ics",   "random",
+                                        "white",    "black",    "otim",     "draw", "bk",     "variant", "?",
+                                        "."};
+    for (const char* w : WORDS)
+        if (word == w) return true;
+    return false;
+}
+
+// The commands that set the engine up rather than play: true when word is one.
+bool settings_command(const std::string& word, const std::vector<std::string>& words, const InputLine& line) {
+    if (word == "xboard") xboard.xboard_mode = true;
+    else if (word.find("protover") != std::string::npos) write_features();
+    else if (word == "time") command_time(words);
+    else if (word == "level") command_level(words);
+    else if (word == "st") command_st(words);
+    else if (word == "sd") (void)std::sscanf(line.text.c_str(), "sd %i", &xboard_settings.max_depth);
+    else if (word == "memory") {
+        int32_t mb = settings.memory_mb;
+        (void)std::sscanf(line.text.c_str(), "memory %i", &mb);
+        set_table_size(mb, true);
+    } else if (word == "cores") (void)std::sscanf(line.text.c_str(), "cores %i", &xboard_settings.cores);
+    else if (word == "post" || word == "nopost") player.post = word == "post";
+    else if (word == "hard" || word == "easy") player.ponder = word == "hard";
+    else if (word == "option") command_option(line.text);
+    else if (word == "ping") std::printf("pong %s\n", words.size() > 1 ? words[1].c_str() : "");
+    else if (word == "hint") print_hint();
+    else return ignored(word);
+    return true;
+}
+
+}  // namespace
+
+std::string_view move_text_of(std::string_view word, const std::string& line) {
+    if (word.find("usermove") != std::string_view::npos) {
+        const std::string_view rest = std::string_view(line).substr(line.find("usermove") + 8);
+        return first_word(rest);
+    }
+    if (word.size() < 6 && is_bare_move(std::string(word).c_str())) return word;
+    return {};
+}
+
+bool player_command(const InputLine& line) {
+    const std::vector<std::string> words = words_of(line.text);
+    if (words.empty()) return true;
+    const std::string& word = words[0];
+    if (word == "quit") return false;
+    if (!settings_command(word, words, line) && !game_command(word, line))
+        std::printf("Error (unknown command): %s\n", word.c_str());
+    std::fflush(stdout);
+    return true;
+}
+
+}  // namespace korvan

@@ -1,0 +1,118 @@
+// The player mode's game commands and its loop: moves are checked for
+// legality, a bad position is refused, and nothing but the protocol's own
+// lines is written (no board, no score line).
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/notation.h"
+#include "engine/engine.h"
+#include "frontend/frontend.h"
+#include "frontend/player.h"
+#include "frontend/takeback.h"
+#include "search/search.h"
+
+namespace korvan {
+
+namespace {
+
+void start_from(const Position& p, int side, Move last_move) {
+    start_game(p, side, last_move);
+    empty_table(true);
+    forget_takebacks();
+    forget_hint();
+    xboard.has_replied = false;
+}
+
+// "new": the start position, force mode off, the depth limit cleared.
+void player_new() {
+    Position p;
+    int side = WHITE;
+    parse_fen(START_FEN, p, side);
+    start_from(p, side, NO_MOVE);
+    xboard.force_mode = false;
+    xboard_settings.max_depth = DEFAULT_DEPTH_LIMIT;
+}
+
+// "setboard FEN" keeps force mode; a position the engine cannot play (a
+// king missing, a pawn on its first or last rank, the side not to move in
+// check, castling without its king and rook) is refused.
+void player_setboard(const std::string& line) {
+    const std::string fen = line.substr(line.find("setboard") + 8);
+    Position p;
+    int side = WHITE;
+    if (!parse_fen(fen.c_str(), p, side) || !playable(p, side) || backed_castling_rights(p) != p.words[CASTLING]) {
+        std::printf("tellusererror Illegal position\n");
+        return;
+    }
+    const std::vector<std::string> fields = words_of(fen);
+    start_from(p, side, fields.size() > 3 ? double_step_before(p, side, fields[3]) : NO_MOVE);
+}
+
+void player_move(std::string_view text, int64_t arrival_ms) {
+    const Move m = legal_move_named(text);
+    if (m == NO_MOVE) {
+        std::printf("Illegal move: %.*s\n", int(text.size()), text.data());
+        return;
+    }
+    play_game_move(m);
+    forget_hint();
+    if (!xboard.force_mode && !player.analyzing) engine_moves(arrival_ms);
+}
+
+void player_take_back(int plies) {
+    if (!take_back(plies)) return;
+    empty_table(true);
+    forget_hint();
+}
+
+}  // namespace
+
+bool game_command(const std::string& word, const InputLine& line) {
+    if (word == "new") player_new();
+    else if (word == "setboard") player_setboard(line.text);
+    else if (word == "force") xboard.force_mode = true;
+    else if (word == "go") {
+        xboard.force_mode = false;
+        if (!player.analyzing) engine_moves(line.arrival_ms);
+    } else if (word == "undo") player_take_back(1);
+    else if (word == "remove") player_take_back(2);
+    else if (word == "result") {
+        // The game is over: a search or pondering has stopped already.
+    } else if (word == "analyze") {
+        player.analyzing = true;
+        xboard.force_mode = true;
+    } else if (word == "exit") {
+        player.analyzing = false;
+        xboard.force_mode = true;
+    } else {
+        const std::string_view text = move_text_of(word, line.text);
+        if (text.empty() && word.find("usermove") == std::string::npos) return false;
+        player_move(text, line.arrival_ms);
+    }
+    return true;
+}
+
+namespace {
+
+// Nothing in the player mode's protocol starts with a blank, so no waiting
+// line is kept back for a later search: every line waiting when a search
+// begins is the running search's.
+const InputProtocol PLAYER_INPUT{player_during_search, " "};
+
+}  // namespace
+
+int player_loop() {
+    map_transposition_table();
+    start_input_reader(PLAYER_INPUT);
+    InputLine line;
+    for (;;) {
+        // An analysis runs until a line stops it; that line is taken next.
+        if (player.analyzing && !input_waiting()) analyze_position();
+        if (!next_input_line(line) || !player_command(line)) return 0;
+    }
+}
+
+}  // namespace korvan

@@ -1,0 +1,341 @@
+// The player mode's searches: the engine's own move under the clock,
+// pondering on the expected reply, and analysis; their thinking lines and
+// stat01 answers, and what a line that arrives during one of them does.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/notation.h"
+#include "engine/engine.h"
+#include "frontend/frontend.h"
+#include "frontend/player.h"
+#include "frontend/takeback.h"
+#include "search/search.h"
+
+namespace korvan {
+
+namespace {
+
+enum class Activity { THINKING, PONDERING, ANALYZING };
+
+// What the session, the search and the input reader share while a search
+// runs. The reader changes only the atomics (and queued, under the reader's
+// lock); the root progress and the line belong to the search's thread.
+struct RunningSearch {
+    std::atomic<Activity> activity{Activity::THINKING};
+    std::atomic<bool> abandoned{false};  // no move is to be played
+    std::atomic<bool> ponder_hit{false};
+    std::atomic<bool> finished{false};
+    std::atomic<bool> stat_requested{false};
+    std::atomic<int64_t> soft_ms{INT64_MAX};
+    std::atomic<int64_t> hard_ms{INT64_MAX};
+    std::atomic<Move> analysis_best{NO_MOVE};
+    bool queued = false;  // a line is waiting for the session since the search began
+    Move ponder_move = NO_MOVE;
+    int64_t start_ms = 0;
+    int root_count = 0;
+    int depth = 0;
+    int root_number = 0;
+    Move root_move = NO_MOVE;
+    Move pv[MAX_PV_LENGTH];
+    int pv_length = 0;
+    Move printed_best = NO_MOVE;
+};
+RunningSearch running;
+
+// The move expected from the user after the engine's move (the session's).
+Move expected_reply = NO_MOVE;
+
+void append_move(std::string& out, Move m) {
+    char text[6];
+    move_to_text(m, text);
+    out += text;
+}
+
+int elapsed_centiseconds() { return int(std::max<int64_t>(read_steady_ms() - running.start_ms, 0) / 10); }
+
+// "stat01: TIME NODES DEPTH MOVESLEFT TOTALMOVES MOVE".
+void print_stat01() {
+    std::string out = "stat01: " + std::to_string(elapsed_centiseconds()) + " " + std::to_string(node_count) + " " +
+                      std::to_string(running.depth) + " " +
+                      std::to_string(std::max(running.root_count - running.root_number, 0)) + " " +
+                      std::to_string(running.root_count);
+    if (running.root_move != NO_MOVE) {
+        out += ' ';
+        append_move(out, running.root_move);
+    }
+    out += '\n';
+    std::fputs(out.c_str(), stdout);
+}
+
+// Answered by the search at its next limit check, or at once by the caller
+// when the search has ended.
+void request_stat01() {
+    running.stat_requested = true;
+    if (running.finished && running.stat_requested.exchange(false)) print_stat01();
+}
+
+// Mates as 100000 + N (mating in N moves) and -100000 - N (mated in N).
+int protocol_score(int score) {
+    const int moves = mate_in_moves(score, game.game_ply);
+    return moves > 0 ? 100000 + moves : moves < 0 ? -100000 + moves : score;
+}
+
+void print_thinking(const IterationReport& r) {
+    std::string out = std::to_string(r.depth) + " " + std::to_string(protocol_score(r.score)) + " " +
+                      std::to_string(elapsed_centiseconds()) + " " + std::to_string(node_count);
+    const int length = r.pv_length > 0 ? r.pv_length : 1;
+    for (int i = 0; i < length; ++i) {
+        out += ' ';
+        append_move(out, r.pv_length > 0 ? r.pv[i] : r.best);
+    }
+    out += '\n';
+    std::fputs(out.c_str(), stdout);
+}
+
+void on_iteration(const IterationReport& r) {
+    if (r.multipv == 1) {
+        // A line cut short keeps the longer line of the same move before it.
+        if (r.complete || running.pv_length == 0 || !same_move(r.best, running.pv[0])) {
+            running.pv_length = std::min(r.pv_length > 0 ? r.pv_length : 1, MAX_PV_LENGTH);
+            for (int i = 0; i < running.pv_length; ++i) running.pv[i] = r.pv_length > 0 ? r.pv[i] : r.best;
+        }
+        running.analysis_best = r.best;
+        if (r.complete && read_steady_ms() >= running.soft_ms) search_stop_request = true;
+    }
+    // A stopped iteration is shown only when it changed the move.
+    if (!r.complete && (r.multipv != 1 || same_move(r.best, running.printed_best))) return;
+    if (r.multipv == 1) running.printed_best = r.best;
+    if (player.post) print_thinking(r);
+}
+
+void on_book_move(Move m) {
+    running.pv[0] = m;
+    running.pv_length = 1;
+}
+
+void on_root_move(int depth, Move m, int number) {
+    running.depth = depth;
+    running.root_move = m;
+    running.root_number = number;
+}
+
+void on_tick() {
+    if (read_steady_ms() >= running.hard_ms) search_stop_request = true;
+    if (running.stat_requested.exchange(false)) print_stat01();
+}
+
+const SearchReporter PLAYER_REPORTER{.book_lookup = nullptr,
+                                     .book_move = on_book_move,
+                                     .iterations_begin = nullptr,
+                                     .fail_high = nullptr,
+                                     .iteration = on_iteration,
+                                     .root_move = on_root_move,
+                                     .tick = on_tick};
+
+// One search of the game's position. Pondering and analysis have no limit
+// but the depth; when they end by themselves they wait for the line that
+// ends them, so that nothing is played before the user's move or "exit".
+SearchResult run_search(Activity activity, int64_t start_ms) {
+    running.activity = activity;
+    running.abandoned = false;
+    running.ponder_hit = false;
+    running.finished = false;
+    running.stat_requested = false;
+    running.queued = false;
+    running.start_ms = start_ms;
+    running.depth = running.root_number = running.pv_length = 0;
+    running.root_move = running.printed_best = NO_MOVE;
+    const MoveDeadlines deadlines = activity == Activity::THINKING ? plan_move(start_ms) : MoveDeadlines{INT64_MAX, INT64_MAX};
+    running.soft_ms = deadlines.soft_ms;
+    running.hard_ms = deadlines.hard_ms;
+    MoveList list;
+    running.root_count = generate_moves(game.game_position, list, game.side_to_move, game.last_move, 0);
+
+    SearchLimits limits;
+    limits.depth_limit = xboard_settings.max_depth;
+    limits.use_book = player.own_book && activity != Activity::ANALYZING;
+    limits.guarded = true;
+    limits.collect_pv = true;
+    limits.multipv = activity == Activity::ANALYZING ? player.multipv : 1;
+    limits.reporter = &PLAYER_REPORTER;
+    begin_search();
+    const SearchResult result =
+        search_with_limits(game.game_position, game.side_to_move, game.last_move, game.game_ply, limits);
+    running.finished = true;
+    if (running.stat_requested.exchange(false)) print_stat01();
+    if (activity != Activity::THINKING && !running.ponder_hit && !search_stop_request) wait_for_stop();
+    end_search();
+    std::fflush(stdout);
+    if (result.searched) game.last_score = result.score;
+    return result;
+}
+
+// Plays the search's move; false when there is none (the result is claimed).
+bool play_reply(const SearchResult& result) {
+    if (result.best == NO_MOVE) {
+        claim_result();
+        return false;
+    }
+    expected_reply = running.pv_length >= 2 && same_move(running.pv[0], result.best) ? running.pv[1] : NO_MOVE;
+    play_game_move(result.best);
+    print_move(result.best);
+    xboard.has_replied = true;
+    return true;
+}
+
+// The generated move that is the expected reply, or NO_MOVE.
+Move expected_reply_here() {
+    MoveList list;
+    const int count = generate_moves(game.game_position, list, game.side_to_move, game.last_move, 0);
+    for (int i = 0; i < count; ++i)
+        if (expected_reply != NO_MOVE && same_move(list[i], expected_reply)) return list[i];
+    return NO_MOVE;
+}
+
+void take_ponder_hit() {
+    const MoveDeadlines deadlines = plan_move(read_steady_ms());
+    running.soft_ms = deadlines.soft_ms;
+    running.hard_ms = deadlines.hard_ms;
+    running.activity = Activity::THINKING;
+    running.ponder_hit = true;
+    if (running.finished) search_stop_request = true;
+}
+
+bool names_ponder_move(std::string_view word, const std::string& line) {
+    std::string text(move_text_of(word, line));
+    for (char& c : text) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    char name[6];
+    move_to_text(running.ponder_move, name);
+    return !text.empty() && text == name;
+}
+
+// Lines that change nothing a running search depends on.
+bool harmless(std::string_view word) {
+    static const char* const WORDS[] = {"accepted", "rejected", "computer", "name", "rating", "ics",
+                                        "random",   "bk",       "draw",     "otim", "hard"};
+    for (const char* w : WORDS)
+        if (word == w) return true;
+    return false;
+}
+
+// Lines after which the engine's own search must not play its move.
+bool ends_thinking(std::string_view word) {
+    static const char* const WORDS[] = {"new", "force", "result", "setboard", "undo", "remove", "quit", "analyze", "exit"};
+    for (const char* w : WORDS)
+        if (word == w) return true;
+    return false;
+}
+
+void print_ponder_or_analysis_hint() {
+    const Move m = running.activity == Activity::PONDERING ? running.ponder_move : running.analysis_best.load();
+    if (m == NO_MOVE) return;
+    std::string out = "Hint: ";
+    append_move(out, m);
+    out += '\n';
+    std::fputs(out.c_str(), stdout);
+}
+
+// Takes the clock sent while pondering, for a ponder hit.
+void take_time(const std::string& line) {
+    const std::vector<std::string> words = words_of(line);
+    if (words.size() > 1) {
+        player.clock_ms = int64_t(std::atoll(words[1].c_str())) * 10;
+        player.clock_known = true;
+    }
+}
+
+}  // namespace
+
+MoveDeadlines plan_move(int64_t start_ms) {
+    if (player.move_time_ms > 0) {
+        const int64_t t = std::max<int64_t>(player.move_time_ms - clock_margin_ms(player.move_time_ms), 1);
+        return {start_ms + t, start_ms + t};
+    }
+    if (!player.clock_known) return {INT64_MAX, INT64_MAX};
+    const int per_control = player.moves_per_control;
+    const int moves_to_go = per_control > 0 ? per_control - (game.game_ply / 2) % per_control : 0;
+    const ClockBudget b = plan_clock_budget(player.clock_ms, player.increment_ms, moves_to_go);
+    return {start_ms + b.soft_ms, start_ms + b.hard_ms};
+}
+
+bool player_during_search(std::string_view word, const std::string& line) {
+    const Activity activity = running.activity;
+    const bool thinking = activity == Activity::THINKING;
+    if (word == ".") {
+        request_stat01();
+        return true;
+    }
+    if (word == "post" || word == "nopost") {
+        player.post = word == "post";
+        return true;
+    }
+    if (word == "?") {
+        if (thinking) search_stop_request = true;
+        return true;
+    }
+    if (!thinking && word == "ping" && !running.queued) {
+        const std::vector<std::string> words = words_of(line);
+        std::printf("pong %s\n", words.size() > 1 ? words[1].c_str() : "");
+        return true;
+    }
+    if (!thinking && word == "hint") {
+        print_ponder_or_analysis_hint();
+        return true;
+    }
+    if (!thinking && (harmless(word) || word == "time")) {
+        if (word == "time") take_time(line);
+        if (word == "hard") player.ponder = true;
+        return true;
+    }
+    if (activity == Activity::PONDERING && !running.queued && names_ponder_move(word, line)) {
+        take_ponder_hit();
+        return true;
+    }
+    if (activity == Activity::ANALYZING && word == "easy") {
+        player.ponder = false;
+        return true;
+    }
+    running.queued = true;
+    if (thinking && !ends_thinking(word)) return false;
+    running.abandoned = true;
+    search_stop_request = true;
+    return false;
+}
+
+void engine_moves(int64_t start_ms) {
+    SearchResult result = run_search(Activity::THINKING, start_ms);
+    for (;;) {
+        if (running.abandoned || !play_reply(result)) return;
+        if (!player.ponder || xboard.force_mode || player.analyzing) return;
+        const Move guess = expected_reply_here();
+        if (guess == NO_MOVE) return;
+        play_game_move(guess);
+        running.ponder_move = guess;
+        result = run_search(Activity::PONDERING, read_steady_ms());
+        if (!running.ponder_hit) {
+            take_back(1);
+            return;
+        }
+    }
+}
+
+void analyze_position() {
+    running.analysis_best = NO_MOVE;
+    run_search(Activity::ANALYZING, read_steady_ms());
+}
+
+void print_hint() {
+    if (expected_reply == NO_MOVE) return;
+    std::string out = "Hint: ";
+    append_move(out, expected_reply);
+    out += '\n';
+    std::fputs(out.c_str(), stdout);
+}
+
+void forget_hint() { expected_reply = NO_MOVE; }
+
+}  // namespace korvan

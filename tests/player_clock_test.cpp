@@ -1,0 +1,112 @@
+// The player mode's clock commands: "level" in xboard's forms, "st" and
+// "time", and the deadlines of one move planned from them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine_fixture.h"
+#include "frontend/player.h"
+#include "search/search.h"
+
+namespace korvan {
+
+namespace {
+
+class PlayerClock : public EngineStateTest {
+protected:
+    void SetUp() override {
+        EngineStateTest::SetUp();
+        player.moves_per_control = 0;
+        player.increment_ms = 0;
+        player.move_time_ms = 0;
+        player.clock_known = false;
+        player.clock_ms = 0;
+    }
+    // Carries out line and returns what it wrote.
+    static std::string run(const std::string& line) {
+        ::testing::internal::CaptureStdout();
+        EXPECT_TRUE(player_command(InputLine{line, 0})) << line;
+        return ::testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(PlayerClock, LevelTakesMinutesOrMinutesAndSecondsAndAFractionalIncrement) {
+    const struct {
+        const char* line;
+        int moves_per_control;
+        int64_t clock_ms;
+        int64_t increment_ms;
+    } cases[] = {
+        {"level 40 5 0", 40, 300000, 0},
+        {"level 0 0:30 0", 0, 30000, 0},
+        {"level 0 2 0.1", 0, 120000, 100},
+        {"level 0 1:05 2.5", 0, 65000, 2500},
+        {"level 60 90 30", 60, 5400000, 30000},
+        {"level 40 5 0 and more", 40, 300000, 0},  // trailing words are not read
+        {"level 0 0:15s 1s", 0, 15000, 1000},      // nor trailing characters
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.line), "") << c.line;
+        EXPECT_EQ(player.moves_per_control, c.moves_per_control) << c.line;
+        EXPECT_EQ(player.clock_ms.load(), c.clock_ms) << c.line;
+        EXPECT_EQ(player.increment_ms, c.increment_ms) << c.line;
+        EXPECT_TRUE(player.clock_known) << c.line;
+    }
+}
+
+TEST_F(PlayerClock, UnreadableLevelOrStIsAnErrorAndChangesNothing) {
+    run("level 40 5 1");
+    for (const char* line : {"level", "level 40 5", "level x 5 0", "st", "st 0", "st -3", "st soon"})
+        EXPECT_EQ(run(line).rfind("Error (bad ", 0), 0u) << line;
+    EXPECT_EQ(player.moves_per_control, 40);
+    EXPECT_EQ(player.clock_ms.load(), 300000);
+    EXPECT_EQ(player.increment_ms, 1000);
+    EXPECT_EQ(player.move_time_ms, 0);
+}
+
+TEST_F(PlayerClock, StGivesEachMoveAFixedMostAndLevelEndsIt) {
+    run("st 10");
+    EXPECT_EQ(player.move_time_ms, 10000);
+    const int64_t limit = 10000 - clock_margin_ms(10000);
+    const MoveDeadlines d = plan_move(1000);
+    EXPECT_EQ(d.soft_ms, 1000 + limit);
+    EXPECT_EQ(d.hard_ms, 1000 + limit);
+    run("st 0.5");
+    EXPECT_EQ(player.move_time_ms, 500);
+    run("level 0 1 0");
+    EXPECT_EQ(player.move_time_ms, 0);
+}
+
+TEST_F(PlayerClock, WithoutAClockOnlyTheDepthLimitEndsASearch) {
+    const MoveDeadlines d = plan_move(1000);
+    EXPECT_EQ(d.soft_ms, INT64_MAX);
+    EXPECT_EQ(d.hard_ms, INT64_MAX);
+}
+
+// "time" is the clock left in centiseconds; the plan is the clock budget's,
+// with the moves still to play in the control counted from the game's ply.
+TEST_F(PlayerClock, TimeAndLevelPlanWithTheMovesLeftInTheControl) {
+    run("level 40 5 0");
+    run("time 6000");
+    EXPECT_EQ(player.clock_ms.load(), 60000);
+    const struct {
+        int game_ply;
+        int moves_to_go;
+    } cases[] = {{0, 40}, {1, 40}, {2, 39}, {78, 1}, {79, 1}, {80, 40}};
+    for (const auto& c : cases) {
+        game.game_ply = c.game_ply;
+        const ClockBudget b = plan_clock_budget(60000, 0, c.moves_to_go);
+        const MoveDeadlines d = plan_move(500);
+        EXPECT_EQ(d.soft_ms, 500 + b.soft_ms) << c.game_ply;
+        EXPECT_EQ(d.hard_ms, 500 + b.hard_ms) << c.game_ply;
+    }
+    run("level 0 5 2");
+    run("time 6000");
+    const ClockBudget b = plan_clock_budget(60000, 2000, 0);
+    EXPECT_EQ(plan_move(0).soft_ms, b.soft_ms);
+}
+
+}  // namespace
+
+}  // namespace korvan

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The player mode keeps listening while it thinks: "?" plays the best move so
+# far at once; "ping" during the engine's own search is answered after its
+# move line; during analysis "." answers stat01 and "ping" at once, a move or
+# "new" restarts the analysis from depth 1, "exit" ends it, and "quit" ends
+# the process during an analysis. The searches here would run for minutes:
+# every wait is for a line the engine must send, so the machine's speed does
+# not matter (the timeouts only catch an engine that does not answer).
+#
+# With ADDRESS_SPACE_KB the engine runs with its address space limited to
+# that many KB and its stack to 8 MB, too little for an input thread: its
+# searches then read the input themselves, with the same session passing.
+#
+#   player_live_test.sh ENGINE [ADDRESS_SPACE_KB]
+set -u
+
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+    echo "usage: $0 ENGINE [ADDRESS_SPACE_KB]" >&2
+    exit 2
+fi
+limit_kb=${2:-}
+engine=$(realpath "$1") || exit 2
+tmp=$(mktemp -d) || exit 2
+trap 'rm -rf "$tmp"' EXIT
+cd "$tmp" || exit 2
+
+fail() {
+    echo "FAIL: $*"
+    [ -n "${engine_pid:-}" ] && kill "$engine_pid" 2>/dev/null
+    exit 1
+}
+
+start() {
+    if [ -n "$limit_kb" ]; then
+        coproc ENGINE { ulimit -S -s 8192 && ulimit -v "$limit_kb" && exec timeout 120 "$engine" --player; }
+    else
+        coproc ENGINE { exec timeout 120 "$engine" --player; }
+    fi
+    engine_pid=$ENGINE_PID
+    to=${ENGINE[1]}
+    from=${ENGINE[0]}
+}
+
+send() { printf '%s\n' "$@" >&"$to"; }
+
+# Reads lines until one starts with $1 (within $2 seconds); fails on a line
+# that starts with $3, if given.
+expect() {
+    local want=$1 seconds=$2 forbidden=${3:-}
+    while IFS= read -r -t "$seconds" line <&"$from"; do
+        [[ $line == "$want"* ]] && return 0
+        [[ -n $forbidden && $line == "$forbidden"* ]] && fail "'$line' before '$want'"
+    done
+    fail "no '$want' within $seconds seconds"
+}
+
+start
+send xboard "protover 2"
+expect "feature done=1" 10
+send new post "st 300" "?" "ping 1"
+expect "pong 1" 5 move
+
+# "?" during the engine's search plays at once.
+send go
+expect "3 " 30 move
+send "?"
+expect "move " 10 pong
+[[ $line =~ ^move\ [a-h][1-8][a-h][1-8]$ ]] || fail "'$line' is no move line"
+
+# A ping during the search is answered after the move line, not before.
+send "usermove e7e5"
+expect "3 " 30 move
+send "ping 2"
+if IFS= read -r -t 0.5 line <&"$from" && [[ $line == pong* ]]; then fail "'$line' during the search"; fi
+send "?"
+expect "move " 10 pong
+expect "pong 2" 10
+
+# Analysis: lines without a move, stat01 and ping at once, restarts on a move
+# and on new, nothing after exit.
+send force analyze
+expect "3 " 30 move
+send "."
+expect "stat01: " 10 move
+[[ $line =~ ^stat01:\ [0-9]+\ [0-9]+\ [0-9]+\ [0-9]+\ [0-9]+\ [a-h][1-8][a-h][1-8] ]] || fail "'$line' is no stat01 line"
+send "ping 3"
+expect "pong 3" 5 move
+send "usermove g1f3"
+expect "1 " 10 move
+expect "3 " 30 move
+send new
+expect "1 " 10 move
+expect "3 " 30 move
+send exit "ping 4"
+expect "pong 4" 10 move
+if IFS= read -r -t 0.5 line <&"$from"; then fail "'$line' after exit"; fi
+
+# quit during an analysis ends the process with status 0.
+send analyze
+expect "2 " 30 move
+send quit
+wait "$engine_pid"
+status=$?
+[ "$status" -eq 0 ] || fail "exit status $status after quit during an analysis"
+echo PASS

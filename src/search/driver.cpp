@@ -174,8 +174,13 @@ bool iterate(Root& r, int depth, Move& candidate, int& score) {
 // Puts a root move's exact result among the best lines, kept best first and
 // at most wanted long.
 void keep_line(const Root& r, Move m, int value, int wanted) {
-    int at = line_count < wanted ? line_count++ : wanted - 1;
-    if (at == wanted - 1 && line_count == wanted && value <= lines[at].score && at > 0) return;
+    int at = line_count;
+    if (line_count < wanted) {
+        ++line_count;
+    } else {
+        if (value <= lines[wanted - 1].score) return;
+        at = wanted - 1;
+    }
     while (at > 0 && lines[at - 1].score < value) {
         lines[at] = lines[at - 1];
         --at;

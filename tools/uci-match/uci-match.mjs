@@ -416,16 +416,23 @@ function pgnText(cfg, game, date) {
     ];
     let out = tags.map(([k, v]) => `[${k} "${esc(v)}"]`).join('\n') + '\n\n';
     const tokens = [];
+    // One comment at most after each move (some readers take no more): the
+    // opening's end, the clock, and after the last move how the game ended.
     let afterComment = false;
+    const last = game.sans.length - 1;
     for (const [i, san] of game.sans.entries()) {
         if (i % 2 === 0) tokens.push(`${i / 2 + 1}. ${san}`);
         else if (afterComment) tokens.push(`${(i + 1) / 2}... ${san}`);
         else tokens.push(san);
-        afterComment = false;
-        if (i === game.bookPlies - 1) { tokens.push('{opening}'); afterComment = true; }
-        if (game.comments[i]) { tokens.push(`{${game.comments[i]}}`); afterComment = true; }
+        const parts = [];
+        if (i === game.bookPlies - 1) parts.push('opening');
+        if (game.comments[i]) parts.push(game.comments[i]);
+        if (i === last) parts.push(game.reason);
+        afterComment = parts.length > 0;
+        if (afterComment) tokens.push(`{${parts.join('; ')}}`);
     }
-    tokens.push(`{${game.reason}}`, game.result);
+    if (last < 0) tokens.push(`{${game.reason}}`);
+    tokens.push(game.result);
     let line = '';
     for (const tok of tokens) {
         if (line && line.length + 1 + tok.length > 79) { out += line + '\n'; line = tok; }

@@ -154,6 +154,7 @@ class Engine {
         this.waiter = null;
         this.buffer = '';
         this.exited = null;
+        this.ready = false;     // true once uciok and the first readyok came
     }
 
     get alive() { return this.proc !== null && this.exited === null; }
@@ -183,8 +184,8 @@ class Engine {
         while ((nl = this.buffer.indexOf('\n')) >= 0) {
             let line = this.buffer.slice(0, nl);
             this.buffer = this.buffer.slice(nl + 1);
-            if (line.endsWith('\r')) line = line.slice(0, -1);
             logLine(this.tag, '>', line);
+            line = line.trim();
             if (line.startsWith('id name ')) this.idName = line.slice(8).trim();
             else if (line.startsWith('option name ')) {
                 const m = /^option name (.*?) type /.exec(line);
@@ -235,6 +236,7 @@ class Engine {
     // Returns null, or the reason it failed.
     async ensureStarted(limitMs, warn) {
         if (this.alive) return null;
+        this.ready = false;
         this.spawnProcess();
         this.send('uci');
         let r = await this.expect((l) => l === 'uciok' || l.startsWith('uciok '), limitMs);
@@ -245,14 +247,15 @@ class Engine {
         }
         this.send('isready');
         r = await this.expect((l) => l === 'readyok', limitMs);
-        if (r.status !== 'ok') return r.status === 'exit' ? `crashed before readyok (${r.how})` : 'no readyok after the options';
+        if (r.status !== 'ok') return r.status === 'exit' ? `crashed before readyok (${r.how})` : `no readyok within ${limitMs} ms after the options`;
+        this.ready = true;
         return null;
     }
 
     async newGame(limitMs) {
         this.send('ucinewgame\nisready');
         const r = await this.expect((l) => l === 'readyok', limitMs);
-        if (r.status !== 'ok') return r.status === 'exit' ? `crashed at ucinewgame (${r.how})` : 'no readyok after ucinewgame';
+        if (r.status !== 'ok') return r.status === 'exit' ? `crashed at ucinewgame (${r.how})` : `no readyok within ${limitMs} ms after ucinewgame`;
         return null;
     }
 
@@ -328,7 +331,8 @@ async function playGame(cfg, gameNo, opening, white, black, warn) {
         const why = (await eng.ensureStarted(cfg.marginMs, warn)) ?? (await eng.newGame(cfg.marginMs));
         if (why) {
             eng.kill();
-            game.failure = { idx: side[c].idx, kind: /crash/.test(why) ? 'crash' : 'hang', why };
+            game.failure = { idx: side[c].idx, kind: /crash/.test(why) ? 'crash' : 'hang', why,
+                             startup: !eng.ready };
             game.whiteName = white.engine.label(); game.blackName = black.engine.label();
             return end(c === 'w' ? '0-1' : '1-0', game.failure.kind, `${colourName[c]} ${why}`, c);
         }
@@ -600,7 +604,7 @@ async function main() {
             for (const idx of [0, 1]) {
                 if (pair[idx].idName || pair[idx].spec.name) names[idx] ??= pair[idx].label();
                 // An engine that cannot even start several games running ends the match.
-                const startFail = game.failure?.idx === idx && /before (uciok|readyok)/.test(game.failure.why);
+                const startFail = game.failure?.idx === idx && game.failure.startup;
                 failStreak[idx] = startFail ? failStreak[idx] + 1 : 0;
                 if (failStreak[idx] >= 3) aborted = `engine${idx + 1} failed to start 3 times running (${game.failure.why})`;
             }

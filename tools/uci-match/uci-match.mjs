@@ -240,7 +240,7 @@ class Engine {
         this.spawnProcess();
         this.send('uci');
         let r = await this.expect((l) => l === 'uciok' || l.startsWith('uciok '), limitMs);
-        if (r.status !== 'ok') return r.status === 'exit' ? `crashed before uciok (${r.how})` : 'no uciok';
+        if (r.status !== 'ok') return r.status === 'exit' ? `crashed before uciok (${r.how})` : `no uciok within ${limitMs} ms`;
         for (const [name, value] of this.spec.options) {
             if (!this.optionNames.has(name.toLowerCase())) warn(`${this.label()} does not list option '${name}'`);
             this.send(value === null ? `setoption name ${name}` : `setoption name ${name} value ${value}`);

@@ -56,15 +56,15 @@ EOF
         [ "$(readlink "$man/$name.6.gz")" = korvan.6.gz ] || fail "$name.6.gz does not link to korvan.6.gz"
         [ -x "$root$prefix/games/$name" ] || fail "$name is not executable"
     done
-    [ "$(cat "$root$prefix/share/games/plugins/xboard/korvan.eng")" = "plugin spec 0.0"$'\n'"$engine"$'\n'"chess" ] ||
-        fail "korvan.eng is not the three lines of an xboard plugin for $engine"
+    [ "$(cat "$root$prefix/share/games/plugins/xboard/korvan.eng")" = "plugin spec 0.0"$'\n'"$engine --player"$'\n'"chess" ] ||
+        fail "korvan.eng is not the three lines of an xboard plugin for $engine in the player mode"
     cmp -s "$root$prefix/share/doc/korvan/copyright" "$src/packaging/copyright" || fail "copyright file differs"
 }
 
 # play BIN_DIR: the installed engine and tools work.
 play() {
     local bin="$1"
-    for t in handshake game_reply book_reply; do
+    for t in handshake game_reply book_reply player_thinking; do
         bash "$src/tests/run_transcript.sh" "$bin/$engine" "$src/tests/transcripts/$t.in" "$src/tests/transcripts/$t.out" ||
             fail "installed $engine does not match transcript $t"
     done

@@ -174,26 +174,30 @@ SearchResult run_search(Activity activity, int64_t start_ms) {
     return result;
 }
 
+// The generated move of the game's position with m's identity, or NO_MOVE.
+Move generated_here(Move m) {
+    MoveList list;
+    const int count = generate_moves(game.game_position, list, game.side_to_move, game.last_move, 0);
+    for (int i = 0; i < count; ++i)
+        if (m != NO_MOVE && same_move(list[i], m)) return list[i];
+    return NO_MOVE;
+}
+
 // Plays the search's move; false when there is none (the result is claimed).
+// The reply expected is the line's second move; a search stopped before the
+// line of its move was known leaves the table's move for the position.
 bool play_reply(const SearchResult& result) {
     if (result.best == NO_MOVE) {
         claim_result();
         return false;
     }
-    expected_reply = running.pv_length >= 2 && same_move(running.pv[0], result.best) ? running.pv[1] : NO_MOVE;
+    const bool line_known = running.pv_length >= 2 && same_move(running.pv[0], result.best);
     play_game_move(result.best);
     print_move(result.best);
     xboard.has_replied = true;
+    const TranspositionEntry* entry = line_known ? nullptr : tt_probe(game.game_position.words[KEY]);
+    expected_reply = generated_here(line_known ? running.pv[1] : entry ? Move(entry->move) : NO_MOVE);
     return true;
-}
-
-// The generated move that is the expected reply, or NO_MOVE.
-Move expected_reply_here() {
-    MoveList list;
-    const int count = generate_moves(game.game_position, list, game.side_to_move, game.last_move, 0);
-    for (int i = 0; i < count; ++i)
-        if (expected_reply != NO_MOVE && same_move(list[i], expected_reply)) return list[i];
-    return NO_MOVE;
 }
 
 void take_ponder_hit() {
@@ -311,7 +315,7 @@ void engine_moves(int64_t start_ms) {
     for (;;) {
         if (running.abandoned || !play_reply(result)) return;
         if (!player.ponder || xboard.force_mode || player.analyzing) return;
-        const Move guess = expected_reply_here();
+        const Move guess = expected_reply;
         if (guess == NO_MOVE) return;
         play_game_move(guess);
         running.ponder_move = guess;

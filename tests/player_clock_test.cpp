@@ -107,6 +107,24 @@ TEST_F(PlayerClock, TimeAndLevelPlanWithTheMovesLeftInTheControl) {
     EXPECT_EQ(plan_move(0).soft_ms, b.soft_ms);
 }
 
+// "new" clears the depth limit and leaves force mode; "setboard" keeps
+// force mode as it was; "exit" ends an analysis in force mode.
+TEST_F(PlayerClock, NewClearsTheDepthLimitAndSetboardKeepsForceMode) {
+    run("sd 4");
+    run("force");
+    run("new");
+    EXPECT_EQ(xboard_settings.max_depth, DEFAULT_DEPTH_LIMIT);
+    EXPECT_FALSE(xboard.force_mode);
+    run("force");
+    run("setboard 4k3/8/8/8/8/8/8/R3K3 w Q - 0 1");
+    EXPECT_TRUE(xboard.force_mode);
+    run("analyze");
+    EXPECT_TRUE(player.analyzing);
+    run("exit");
+    EXPECT_FALSE(player.analyzing);
+    EXPECT_TRUE(xboard.force_mode);
+}
+
 }  // namespace
 
 }  // namespace korvan

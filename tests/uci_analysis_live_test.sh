@@ -3,23 +3,16 @@
 # bestmove, ponderhit turning the ponder search into a timed one, a ponderhit
 # after the ponder search has finished answered at once, stop during a ponder
 # search), commands sent in a burst (one bestmove per go, in order, no line of
-# a search after its bestmove), and a search of more than a second telling
+# a search after its bestmove), an option set during a search taking effect
+# at the next one, and a search of more than a second telling
 # its current root move and its running counts. Nothing here depends on the
 # machine's speed beyond generous time-outs.
 #
 #   uci_analysis_live_test.sh ENGINE
-set -u
-[ $# -eq 1 ] || { echo "usage: $0 ENGINE" >&2; exit 2; }
-engine=$(realpath "$1") || exit 2
-tmp=$(mktemp -d) || exit 2
-trap 'rm -rf "$tmp"' EXIT
-cd "$tmp" || exit 2
-
-fail() {
-    echo "FAIL: $*"
-    kill "$engine_pid" 2>/dev/null
-    exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/shell_prelude.sh"
+expect_arguments 1 1 ENGINE "$@"
+absolute_path engine "$1"
+enter_scratch
 
 coproc ENGINE { exec timeout 60 "$engine" --uci; }
 engine_pid=$ENGINE_PID
@@ -93,6 +86,16 @@ echo stop >&"$to"
 expect bestmove 5
 grep -q '^info currmove [a-h][1-8][a-h][1-8] currmovenumber [0-9]' seen.txt || fail "no currmove line in 3 seconds"
 grep -q '^info nodes [0-9]* nps [0-9]* hashfull [0-9]* time [0-9]' seen.txt || fail "no running counts in 3 seconds"
+
+# An option set during a search waits for it, and holds for the next one.
+echo "go infinite" >&"$to"
+expect "info depth 2" 10 bestmove
+echo "setoption name MultiPV value 2" >&"$to"
+echo stop >&"$to"
+expect bestmove 5
+echo "go depth 2" >&"$to"
+expect "info depth 1 seldepth 1 multipv 2 " 10 bestmove
+expect bestmove 5
 
 echo quit >&"$to"
 wait "$engine_pid" || fail "exit status $? after quit"

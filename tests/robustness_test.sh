@@ -5,11 +5,13 @@
 # must neither crash nor hang nor write to standard error (which is where the
 # sanitizer builds report), and must end with exit status 0 at end of input.
 # With "uci" the stream is UCI instead: positions with mangled FENs and move
-# lists, "go" with odd or missing numbers, options with odd values.
-#   robustness_test.sh ENGINE [uci]
+# lists, "go" with odd or missing numbers, options with odd values. With
+# "player" it is the xboard stream for the player mode, with its own commands
+# (analysis, pondering, move now, options) among the others.
+#   robustness_test.sh ENGINE [uci | player]
 . "$(dirname "${BASH_SOURCE[0]}")/shell_prelude.sh"
 
-expect_arguments 1 2 "ENGINE [uci]" "$@"
+expect_arguments 1 2 "ENGINE [uci | player]" "$@"
 engine=$1
 protocol=${2:-xboard}
 RANDOM=20261220  # a fixed seed: the same stream every run
@@ -26,6 +28,10 @@ fens=("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 words=(xboard "protover 2" new go force white black random "sd 1" "sd 0" "sd -3" "time 0" "time -5"
        "otim 10" "level 40 5 2" "memory 1" "memory 0" "cores 2" "result 1-0" result usermove hard post "ping 3"
        undo undo remove)
+# In the player mode "st" keeps every search short ("level" would end it), and
+# an analysis or a ponder search runs until the next line.
+player_words=("${words[@]/level 40 5 2/st 0.01}" analyze exit . "?" hint easy nopost "option MultiPV=3"
+              "option OwnBook=0" "option Book File=book.bin" "option MultiPV=" "st 0.02" "st" "level" "level 0 0:x")
 files=abcdefghij ranks=0123456789 mangle="pnbrqkPNBRQK12345678/ -wbKQkq9x"
 
 # The pieces below set REPLY rather than print: a command substitution would
@@ -81,10 +87,16 @@ uci_stream() {
         esac
     done
 }
+engine_args=()
+if [ "$protocol" = player ]; then
+    words=("${player_words[@]}")
+    engine_args=(--player)
+fi
 if [ "$protocol" = uci ]; then uci_stream > "$input"; else
 {
     echo "sd 2"
     echo "time 100000"
+    [ "$protocol" = player ] && echo "st 0.01"
     for ((n = 0; n < 3000; ++n)); do
         case $((RANDOM % 10)) in
             0|1|2) square; from=$REPLY; square; echo "usermove $from$REPLY${promotions[RANDOM % 6]}" ;;
@@ -99,7 +111,7 @@ if [ "$protocol" = uci ]; then uci_stream > "$input"; else
 } > "$input"
 fi
 
-timeout 300 "$engine" < "$input" > "$input.out" 2> "$input.err"
+timeout 300 "$engine" "${engine_args[@]}" < "$input" > "$input.out" 2> "$input.err"
 status=$?
 if [ $status -ne 0 ] || [ -s "$input.err" ]; then
     echo "FAIL: exit status $status"

@@ -33,7 +33,8 @@ struct RunningSearch {
     std::atomic<int64_t> soft_ms{INT64_MAX};
     std::atomic<int64_t> hard_ms{INT64_MAX};
     std::atomic<Move> analysis_best{NO_MOVE};
-    bool queued = false;  // a line is waiting for the session since the search began
+    bool queued = false;   // a line is waiting for the session since the search began
+    bool blocked = false;  // one of them starts a search
     Move ponder_move = NO_MOVE;
     int64_t start_ms = 0;
     int root_count = 0;
@@ -145,7 +146,7 @@ SearchResult run_search(Activity activity, int64_t start_ms) {
     running.ponder_hit = false;
     running.finished = false;
     running.stat_requested = false;
-    running.queued = false;
+    running.queued = running.blocked = false;
     running.start_ms = start_ms;
     running.depth = running.root_number = running.pv_length = 0;
     running.root_move = running.printed_best = NO_MOVE;
@@ -277,6 +278,9 @@ bool player_during_search(std::string_view word, const std::string& line) {
         player.post = word == "post";
         return true;
     }
+    // Behind a line that starts a search of its own, the rest wait too: they
+    // belong to that search (a "?" too), except a quit.
+    if (thinking && running.blocked && word != "quit") return false;
     if (word == "?") {
         if (thinking) search_stop_request = true;
         return true;
@@ -304,6 +308,7 @@ bool player_during_search(std::string_view word, const std::string& line) {
         return true;
     }
     running.queued = true;
+    running.blocked |= word == "go" || !move_text_of(word, line).empty() || word.find("usermove") != std::string_view::npos;
     if (thinking && !ends_thinking(word)) return false;
     running.abandoned = true;
     search_stop_request = true;

@@ -1,6 +1,7 @@
 // Engine floor: what both front ends do alike, done once: the start-up, the
-// transposition table's size and creation, a new game, and the reading of
-// mate scores. May include every floor below (board/, eval/, game/, book/,
+// transposition table's size and creation, a new game, the checks of the
+// moves and positions a front end hands over, and the reading of mate
+// scores. May include every floor below (board/, eval/, game/, book/,
 // search/); the front ends build on it.
 #pragma once
 

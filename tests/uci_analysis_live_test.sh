@@ -93,9 +93,10 @@ expect "info depth 2" 10 bestmove
 echo "setoption name MultiPV value 2" >&"$to"
 echo stop >&"$to"
 expect bestmove 5
+: >seen.txt
 echo "go depth 2" >&"$to"
-expect "info depth 1 seldepth 1 multipv 2 " 10 bestmove
-expect bestmove 5
+expect bestmove 10
+grep -q '^info depth 2 .* multipv 2 ' seen.txt || fail "MultiPV 2, set during the search before, gave no second line"
 
 echo quit >&"$to"
 wait "$engine_pid" || fail "exit status $? after quit"

@@ -74,7 +74,7 @@ expect "stat01: " 10 move
 [[ $line =~ ^stat01:\ [0-9]+\ [0-9]+\ [0-9]+\ [0-9]+\ [0-9]+\ [a-h][1-8][a-h][1-8] ]] || fail "'$line' is no stat01 line"
 send "ping 3"
 expect "pong 3" 5 move
-send "usermove g1f3"
+send "usermove b8c6"
 expect "1 " 10 move
 expect "3 " 30 move
 send new
@@ -83,6 +83,30 @@ expect "3 " 30 move
 send exit "ping 4"
 expect "pong 4" 10 move
 if IFS= read -r -t 0.5 line <&"$from"; then fail "'$line' after exit"; fi
+
+# Pondering: after its move Korvan thinks on the reply it expects (hint names
+# it). That reply, sent while the ponder search runs, turns it into the timed
+# search, which goes on (here under a clock of 1000 s) until "?"; force ends
+# the pondering that follows. A search stopped where its move's line was not
+# known may leave no reply expected: then there is nothing to ponder on.
+send new hard "level 0 0:10 0" "time 1000" "usermove e2e4"
+expect "move " 30
+hint=
+send hint "ping 6"
+while IFS= read -r -t 10 line <&"$from"; do
+    [[ $line == "Hint: "* ]] && hint=${line#Hint: }
+    [[ $line == "pong 6" ]] && break
+done
+if [ -n "$hint" ]; then
+    send "time 100000" "usermove $hint"
+    if IFS= read -r -t 0.5 line <&"$from" && [[ $line == move* ]]; then fail "'$line' right after the ponder hit"; fi
+    send "?"
+    expect "move " 10
+    send force "ping 7"
+    expect "pong 7" 10 move
+else
+    echo "no reply expected after the first move; pondering not tried"
+fi
 
 # quit during an analysis ends the process with status 0.
 send analyze

@@ -50,8 +50,10 @@ feed_lines() {
     cd "$tmp/cwd" || return 2
     coproc ENGINE { exec timeout 120 "$engine" "${args[@]}" "$@" 2>"$tmp/stderr"; }
     engine_pid=$ENGINE_PID
-    to_engine=${ENGINE[1]}
-    from_engine=${ENGINE[0]}
+    # Copies of the pipes: bash closes the coprocess's own once it has ended,
+    # and what it wrote last must still be read.
+    exec {to_engine}>&"${ENGINE[1]}" {from_engine}<&"${ENGINE[0]}"
+    eval "exec ${ENGINE[1]}>&- ${ENGINE[0]}<&-"
     : >"$tmp/stdout"
     while IFS= read -r command; do
         want=

@@ -10,7 +10,9 @@
 # runs in a fresh, empty working directory (a companion NAME.book.bin is copied
 # in as book.bin) with the arguments in NAME.args, if there is one. Before the
 # comparison the fields that depend on the machine's speed are masked:
-# "time N" becomes "time T", "nps N" becomes "nps X", and the banner's or the
+# "time N" becomes "time T", "nps N" becomes "nps X", "hashfull N" (which
+# depends on the table's size, not the same in both widths) becomes
+# "hashfull H", and the banner's or the
 # id line's "(64-bit)"/"(32-bit)" becomes "(NN-bit)". The run must end with
 # exit status 0 and write nothing on standard error.
 #
@@ -59,6 +61,7 @@ status=$?
 sed -E \
     -e 's/ time [0-9]+/ time T/' \
     -e 's/ nps [0-9]+/ nps X/' \
+    -e 's/ hashfull [0-9]+/ hashfull H/' \
     -e '/^(Korvan |id name )/s/\((64|32)-bit\)/(NN-bit)/' \
     "$tmp/stdout" >"$tmp/actual"
 

@@ -118,7 +118,7 @@ for stop_line in '\vstop' 'stop\r\r' '\tstop \f' ' ponderhit\r'; do
 done
 
 # A search that ends by itself under "go infinite" waits for stop; ponderhit
-# (there is no pondering) stops like stop.
+# on a ponder search without a clock to go on with answers at once.
 echo "position fen 7k/8/6K1/8/8/8/8/6Q1 w - - 0 1" >&"$to"
 echo "go infinite depth 3" >&"$to"
 expect "info depth 3" 5 bestmove

@@ -36,8 +36,10 @@ inline int find_in_list(const Move* list, int count, Move wanted) {
 
 inline int16_t negated(int score) { return int16_t(-score); }
 
-// The node at ply has a new best line: m, then the line of the child it leads to.
+// The node at ply has a new best line: m, then the line of the child it leads
+// to. Lines are kept up to the key history's end only.
 inline void extend_pv(int ply, Move m) {
+    if (ply >= KEY_HISTORY_SIZE - 1) return;
     Move* line = pv_table[ply];
     const Move* below = pv_table[ply + 1];
     const int length = pv_length[ply + 1] < MAX_PV_LENGTH - 1 ? pv_length[ply + 1] : MAX_PV_LENGTH - 1;
@@ -94,7 +96,11 @@ KORVAN_HOT inline bool search_move(Node& n, WordArgument m, WordArgument child_k
         n.alpha = score;
         n.bound = BOUND_EXACT;
         n.best = m;
-        if (!Quiescence && collect_pv) [[unlikely]] extend_pv(n.ply, m);
+        if (collect_pv) [[unlikely]] extend_pv(n.ply, m);
+    } else if (collect_pv && score == n.alpha && pv_length[n.ply] == 0) [[unlikely]] {
+        // The table's bound raised alpha to this move's score before it was
+        // searched: its line is the node's all the same.
+        extend_pv(n.ply, m);
     }
     return false;
 }
@@ -245,6 +251,7 @@ int quiescence(Position& p, int side, int depth, int ply, Move previous_move, in
 KORVAN_HOT int quiescence_checked(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta, int checked) {
     ++node_count;
     if (ply > search_max_ply) search_max_ply = ply;
+    if (collect_pv && ply < KEY_HISTORY_SIZE) [[unlikely]] pv_length[ply] = 0;
     const uint64_t key = p.words[KEY];
 
     int stand;

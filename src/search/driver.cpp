@@ -87,7 +87,7 @@ void announce_root_move(const Root& r, int depth, Move m, int number) {
 }
 
 bool out_of_time(const SearchLimits& limits) {
-    return (limits.guarded ? read_steady_ms() : read_clock_ms()) >= limits.soft_deadline_ms;
+    return (limits.guarded ? read_steady_ms() : read_clock_ms()) >= search_soft_deadline_ms.load(std::memory_order_relaxed);
 }
 
 // The book's move when the game is young enough and the book has one that is
@@ -174,8 +174,13 @@ bool iterate(Root& r, int depth, Move& candidate, int& score) {
 // Puts a root move's exact result among the best lines, kept best first and
 // at most wanted long.
 void keep_line(const Root& r, Move m, int value, int wanted) {
-    int at = line_count < wanted ? line_count++ : wanted - 1;
-    if (at == wanted - 1 && line_count == wanted && value <= lines[at].score && at > 0) return;
+    int at = line_count;
+    if (line_count < wanted) {
+        ++line_count;
+    } else {
+        if (value <= lines[wanted - 1].score) return;
+        at = wanted - 1;
+    }
     while (at > 0 && lines[at - 1].score < value) {
         lines[at] = lines[at - 1];
         --at;
@@ -246,9 +251,11 @@ SearchResult search_with_limits(Position& p, int side, Move previous_move, int r
     if (limits.reporter && limits.reporter->iterations_begin) limits.reporter->iterations_begin();
     for (int depth = 1; depth <= limits.depth_limit; ++depth) {
         if (out_of_time(limits)) break;
+        const unsigned long nodes_before = node_count;
         const bool done = limits.multipv > 1 ? iterate_lines(r, depth, candidate, score)
                                              : iterate(r, depth, candidate, score);
         if (!done || search_aborted || mate_found(r, score)) break;
+        if (limits.stop_when_idle && node_count == nodes_before) break;
     }
     collect_pv = false;
     filter_game_history(-1);

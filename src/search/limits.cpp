@@ -13,11 +13,12 @@ bool search_aborted = false;
 unsigned long search_poll_node = ~0UL;
 void (*search_input_poll)() = nullptr;
 void (*search_tick)() = nullptr;
+std::atomic<int64_t> search_soft_deadline_ms{INT64_MAX};
 
 namespace {
 
 bool guarded = false;
-int64_t hard_deadline_ms = INT64_MAX;
+std::atomic<int64_t> hard_deadline_ms{INT64_MAX};
 unsigned long node_limit = ~0UL;
 
 }  // namespace
@@ -31,10 +32,16 @@ int64_t read_steady_ms() {
 void arm_search_limits(const SearchLimits& limits) {
     guarded = limits.guarded;
     hard_deadline_ms = limits.hard_deadline_ms;
+    search_soft_deadline_ms = limits.soft_deadline_ms;
     node_limit = limits.node_limit;
     search_aborted = false;
     search_tick = limits.reporter ? limits.reporter->tick : nullptr;
     search_poll_node = guarded ? (node_limit < STOP_CHECK_INTERVAL ? node_limit : STOP_CHECK_INTERVAL) : ~0UL;
+}
+
+void move_search_deadlines(int64_t soft_ms, int64_t hard_ms) {
+    search_soft_deadline_ms = soft_ms;
+    hard_deadline_ms = hard_ms;
 }
 
 bool poll_search_limits() {
@@ -45,7 +52,7 @@ bool poll_search_limits() {
     if (search_input_poll) search_input_poll();
     if (search_tick) search_tick();
     if (node_count >= node_limit || search_stop_request.load(std::memory_order_relaxed) ||
-        read_steady_ms() >= hard_deadline_ms) {
+        read_steady_ms() >= hard_deadline_ms.load(std::memory_order_relaxed)) {
         search_aborted = true;
         search_poll_node = ~0UL;
         return true;

@@ -1,39 +1,68 @@
-// The principal variation as far as the transposition table knows it.
+// The principal variation as far as the search and the table know it.
 #include "board/board.h"
 #include "search/search.h"
 
 namespace korvan {
 
-int extract_pv(Position& p, int side, Move previous_move, Move best, int max_length, Move* pv) {
+namespace {
+
+// The legal move of side in p whose identity is wanted's, or NO_MOVE.
+Move legal_move_like(Position& p, int side, Move previous_move, Move wanted) {
+    if (wanted == NO_MOVE) return NO_MOVE;
+    MoveList list;
+    const int count = generate_moves(p, list, side, previous_move, 0);
+    for (int i = 0; i < count; ++i)
+        if (same_move(list[i], wanted)) return list[i];
+    return NO_MOVE;
+}
+
+// The table's exact move for the position, legal there, unless the position
+// repeats one of the line's (keys[0..length-1]); else NO_MOVE.
+Move table_move(Position& p, int side, Move previous_move, const uint64_t* keys, int length) {
+    const uint64_t key = p.words[KEY];
+    for (int i = 0; i < length; ++i)
+        if (keys[i] == key) return NO_MOVE;
+    const TranspositionEntry* entry = tt_probe(key);
+    if (!entry || entry->bound() != BOUND_EXACT || entry->move == 0) return NO_MOVE;
+    return legal_move_like(p, side, previous_move, entry->move);
+}
+
+// Plays first (already legal), then each next move while next gives one,
+// up to max_length moves; then takes them all back.
+template <typename Next>
+int follow_line(Position& p, int side, Move previous_move, Move first, int max_length, Move* pv, Next next) {
     if (max_length > MAX_PV_LENGTH) max_length = MAX_PV_LENGTH;
     uint64_t keys[MAX_PV_LENGTH + 1];
     int length = 0;
-    Move next = best;
-    while (length < max_length && next != NO_MOVE) {
+    for (Move m = first; length < max_length && m != NO_MOVE;) {
         keys[length] = p.words[KEY];
-        make_move(p, next, side, 1, previous_move);
-        pv[length++] = next;
-        previous_move = next;
+        make_move(p, m, side, 1, previous_move);
+        pv[length++] = m;
+        previous_move = m;
         side = other_side(side);
-
-        // The next move must be the table's exact result for this position,
-        // legal here, and must not lead back to a position on the line.
-        next = NO_MOVE;
-        const uint64_t key = p.words[KEY];
-        bool repeated = false;
-        for (int i = 0; i < length; ++i) repeated |= keys[i] == key;
-        const TranspositionEntry* entry = tt_probe(key);
-        if (repeated || !entry || entry->bound() != BOUND_EXACT) break;
-        MoveList list;
-        const int count = generate_moves(p, list, side, previous_move, 0);
-        for (int i = 0; i < count; ++i)
-            if (entry->move != 0 && same_move(list[i], entry->move)) next = list[i];
+        m = length < max_length ? next(p, side, previous_move, keys, length) : NO_MOVE;
     }
     for (int i = length - 1; i >= 0; --i) {
         side = other_side(side);
         unmake_move(p, pv[i], side, 1, keys[i]);
     }
     return length;
+}
+
+}  // namespace
+
+int extract_pv(Position& p, int side, Move previous_move, Move best, int max_length, Move* pv) {
+    return follow_line(p, side, previous_move, best, max_length, pv, table_move);
+}
+
+int complete_pv(Position& p, int side, Move previous_move, const Move* line, int length, int depth, Move* pv) {
+    const Move first = length > 0 ? legal_move_like(p, side, previous_move, line[0]) : NO_MOVE;
+    // The search's own moves first, each checked; the table's after them.
+    auto next = [&](Position& q, int s, Move previous, const uint64_t* keys, int played) {
+        if (played < length) return legal_move_like(q, s, previous, line[played]);
+        return table_move(q, s, previous, keys, played);
+    };
+    return follow_line(p, side, previous_move, first, length > depth ? length : depth, pv, next);
 }
 
 }  // namespace korvan

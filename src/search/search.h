@@ -79,6 +79,10 @@ void clear_transposition_table();
 // it after each allocation, outside any search.
 void map_transposition_table();
 
+// How full the table is, per mille: the entries of the current generation among
+// its first thousand.
+int transposition_table_permill();
+
 inline TranspositionEntry& tt_slot(uint64_t key) { return tt_table[key >> tt_shift]; }
 
 // The entry of key's slot when it holds key's position, else null.
@@ -185,6 +189,13 @@ bool poll_search_limits();
 // Sets up the checks for one search (the driver calls it at the start).
 void arm_search_limits(const SearchLimits& limits);
 
+// The running search's soft deadline (no iteration starts at or after it),
+// from its limits, unless moved since.
+extern std::atomic<int64_t> search_soft_deadline_ms;
+// Gives the running guarded search new deadlines, from any thread (a ponder
+// search that turns into a timed one).
+void move_search_deadlines(int64_t soft_ms, int64_t hard_ms);
+
 // ---- Driver -----------------------------------------------------------------------
 
 int64_t read_clock_ms();   // wall clock, as the xboard deadline reads it
@@ -246,6 +257,9 @@ struct SearchLimits {
     int mate_moves = 0;
     // Keep the principal variation (pv_table) for the reports.
     bool collect_pv = false;
+    // End the search after an iteration that searched no node (its every
+    // root move repeats a position): the next ones would only do the same.
+    bool stop_when_idle = false;
     // Null: a quiet search.
     const SearchReporter* reporter = nullptr;
 };
@@ -292,5 +306,11 @@ int64_t usable_clock_ms(int64_t time_ms, int64_t overhead_ms);
 // legal there and the line repeats no position. At most max_length moves (and
 // MAX_PV_LENGTH). The position is unchanged on return.
 int extract_pv(Position& p, int side, Move previous_move, Move best, int max_length, Move* pv);
+
+// The search's line (each move checked against the position's legal moves; the
+// line ends before one that is not), then, while the line is shorter than
+// depth, the table's exact moves after it as extract_pv takes them. At most
+// MAX_PV_LENGTH moves; the position is unchanged on return.
+int complete_pv(Position& p, int side, Move previous_move, const Move* line, int length, int depth, Move* pv);
 
 }  // namespace korvan

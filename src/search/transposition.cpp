@@ -84,6 +84,14 @@ void clear_transposition_table() {
     if (++tt_generation > TT_LAST_GENERATION) zero_entries();
 }
 
+int transposition_table_permill() {
+    const uint32_t sample = tt_entries < 1000 ? tt_entries : 1000;
+    int used = 0;
+    for (uint32_t i = 0; i < sample; ++i)
+        used += tt_table[i].key != 0 && tt_table[i].generation() == tt_generation;
+    return sample ? int(used * 1000 / int(sample)) : 0;
+}
+
 void map_transposition_table() {
     if (!tt_mapped) zero_entries();
 }

@@ -42,11 +42,33 @@ struct GoRequest {
     int64_t depth = DEFAULT_DEPTH_LIMIT;
     int64_t nodes = -1;
     int64_t movetime = -1;
+    int64_t mate = 0;       // "mate N": stop at a mate in N moves or fewer
     bool infinite = false;  // "infinite" or "ponder": no clock, bestmove only after "stop"
+    bool ponder = false;    // "ponder": "ponderhit" turns it into the timed search
+    std::vector<std::string> searchmoves;  // the root moves to search, as given
 };
 GoRequest parse_go(const std::vector<std::string>& words);
 // The search limits of a request for side, whose line arrived at arrival_ms.
 SearchLimits limits_of(const GoRequest& go, int side, int64_t arrival_ms, int64_t overhead_ms);
+
+// "MultiPV" (lines per search) and "Ponder" (bestmove names the expected reply).
+constexpr int MAX_MULTIPV = 64;
+extern int multipv_lines;
+extern bool ponder_allowed;
+
+// A "ponderhit" during a ponder search: it goes on under the clock of its go
+// line from now, or answers at once when it has finished. False when no
+// ponder search runs.
+bool take_ponderhit();
+
+// The legal move whose UCI text is text (promotions to any piece), or NO_MOVE.
+Move legal_move_named(const std::string& text);
+
+// The reporter of UCI searches (report.cpp): start_search_reports sets when
+// the search began; expected_reply is the reply its best line expects.
+extern const SearchReporter UCI_REPORTER;
+void start_search_reports(int64_t start_ms);
+Move expected_reply();
 
 // Each takes the command line's words.
 void command_uci();

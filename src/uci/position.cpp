@@ -86,7 +86,7 @@ PieceCode promotion_piece(char letter) {
 // The legal move whose UCI text is text, or NO_MOVE. The generator promotes
 // to a queen only; a front end's promotion to another piece is that move with
 // the other piece placed.
-Move legal_move_named(const std::string& text) {
+Move move_named(const std::string& text) {
     char promotion = 0;
     if (text.size() < 4 || !read_promotion(text, promotion)) return NO_MOVE;
     const std::string squares = lower(text.substr(0, 4));
@@ -169,7 +169,7 @@ bool set_up_game(std::string fen) {
 int play_moves(const std::vector<std::string>& words, size_t first, std::vector<PositionKey>& tail) {
     int played = 0;
     for (size_t i = first; i < words.size(); ++i) {
-        Move m = legal_move_named(words[i]);
+        Move m = move_named(words[i]);
         if (m == NO_MOVE) m = castling_by_the_rules(words[i]);
         if (m == NO_MOVE) {
             info_string("illegal move " + words[i] + " in position; the moves from there on are ignored");
@@ -196,6 +196,8 @@ void place_history(const std::vector<PositionKey>& tail) {
 }  // namespace
 
 int uci_game_plies = 0;
+
+Move legal_move_named(const std::string& text) { return move_named(text); }
 
 void command_position(const std::vector<std::string>& words) {
     size_t i = 1;

@@ -47,7 +47,11 @@ bool take_during_search(std::string_view word, const std::string&) {
         std::fputs("readyok\n", stdout);
         return true;
     }
-    if (word == "stop" || word == "ponderhit") {
+    if (word == "ponderhit") {
+        if (!take_ponderhit()) search_stop_request.store(true);
+        return true;
+    }
+    if (word == "stop") {
         search_stop_request.store(true);
         return true;
     }
@@ -93,9 +97,54 @@ void command_uci() {
     std::printf("option name BookFile type string default %s\n", BOOK_FILE_NAME);
     std::printf("option name Move Overhead type spin default %lld min 0 max %lld\n",
                 (long long)DEFAULT_MOVE_OVERHEAD_MS, (long long)MAX_MOVE_OVERHEAD_MS);
+    std::printf("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTIPV);
+    std::printf("option name Ponder type check default false\n");
+    std::printf("option name UCI_AnalyseMode type check default false\n");
     std::printf("uciok\n");
     announce_start();
 }
+
+namespace {
+
+// A spin option's number within min..max (clamped, with a note), or false,
+// with a note, for a value that is no number.
+bool read_spin(const std::string& name, const std::string& value, const char* unit, int64_t min, int64_t max,
+               int64_t now, int64_t& out) {
+    int64_t v = 0;
+    const std::string range = std::to_string(min) + " to " + std::to_string(max);
+    if (!read_number(value, v)) {
+        info_string(name + " needs a number of " + unit + ", " + range + "; it stays " + std::to_string(now));
+        return false;
+    }
+    out = std::clamp(v, min, max);
+    if (out != v) info_string(name + " " + value + " is out of range " + range + "; using " + std::to_string(out));
+    return true;
+}
+
+// A check option's true or false; anything else leaves it, with a note.
+void read_check(const std::string& name, const std::string& value, bool& field) {
+    const std::string v = lower(value);
+    if (v == "true") field = true;
+    else if (v == "false") field = false;
+    else info_string(name + " needs true or false; it stays " + std::string(field ? "true" : "false"));
+}
+
+void set_book_file(const std::string& value, bool has_value) {
+    if (!has_value || value.empty()) {
+        info_string("BookFile needs a file name");
+        return;
+    }
+    const char* problem = nullptr;
+    switch (reopen_book(value.c_str())) {
+        case BookOpening::OPENED: break;
+        case BookOpening::NOT_OPENED: problem = " cannot be opened"; break;
+        case BookOpening::FOLDER: problem = " is a folder"; break;
+        case BookOpening::NOT_A_FILE: problem = " is not a regular file"; break;
+    }
+    if (problem) info_string("BookFile " + value + problem + "; playing without a book");
+}
+
+}  // namespace
 
 void command_setoption(const std::vector<std::string>& words) {
     // setoption name <words...> [value <words...>]
@@ -109,52 +158,32 @@ void command_setoption(const std::vector<std::string>& words) {
         for (++i; i < words.size(); ++i) value += (value.empty() ? "" : " ") + words[i];
     }
     const std::string key = lower(name);
+    int64_t number = 0;
     if (key == "hash") {
-        int64_t mb = 0;
-        if (!read_number(value, mb)) {
-            info_string("Hash needs a number of megabytes, " + std::to_string(MIN_MEMORY_MB) + " to " +
-                        std::to_string(MAX_MEMORY_MB) + "; it stays " + std::to_string(settings.memory_mb));
-            return;
-        }
-        const int64_t clamped = clamp_memory_mb(mb);
-        if (clamped != mb)
-            info_string("Hash " + value + " is out of range " + std::to_string(MIN_MEMORY_MB) + " to " +
-                        std::to_string(MAX_MEMORY_MB) + "; using " + std::to_string(clamped));
-        set_table_size(clamped, true);
+        if (!read_spin("Hash", value, "megabytes", MIN_MEMORY_MB, MAX_MEMORY_MB, settings.memory_mb, number)) return;
+        set_table_size(number, true);
         report_table_size();
     } else if (key == "move overhead") {
-        int64_t ms = 0;
-        if (!read_number(value, ms)) {
-            info_string("Move Overhead needs a number of milliseconds, 0 to " + std::to_string(MAX_MOVE_OVERHEAD_MS) +
-                        "; it stays " + std::to_string(move_overhead_ms));
-            return;
-        }
-        move_overhead_ms = std::clamp<int64_t>(ms, 0, MAX_MOVE_OVERHEAD_MS);
-        if (move_overhead_ms != ms)
-            info_string("Move Overhead " + value + " is out of range 0 to " + std::to_string(MAX_MOVE_OVERHEAD_MS) +
-                        "; using " + std::to_string(move_overhead_ms));
+        if (read_spin("Move Overhead", value, "milliseconds", 0, MAX_MOVE_OVERHEAD_MS, move_overhead_ms, number))
+            move_overhead_ms = number;
+    } else if (key == "multipv") {
+        if (read_spin("MultiPV", value, "lines", 1, MAX_MULTIPV, multipv_lines, number)) multipv_lines = int(number);
     } else if (key == "clear hash") {
         empty_table(true);
     } else if (key == "ownbook") {
-        const std::string v = lower(value);
-        if (v == "true") own_book = true;
-        else if (v == "false") own_book = false;
-        else info_string("OwnBook needs true or false; it stays " + std::string(own_book ? "true" : "false"));
+        read_check("OwnBook", value, own_book);
+    } else if (key == "ponder") {
+        read_check("Ponder", value, ponder_allowed);
+    } else if (key == "uci_analysemode") {
+        bool analysing = false;  // analysis searches as any other: nothing to change
+        read_check("UCI_AnalyseMode", value, analysing);
     } else if (key == "bookfile") {
-        if (!has_value || value.empty()) {
-            info_string("BookFile needs a file name");
-            return;
-        }
-        const char* problem = nullptr;
-        switch (reopen_book(value.c_str())) {
-            case BookOpening::OPENED: break;
-            case BookOpening::NOT_OPENED: problem = " cannot be opened"; break;
-            case BookOpening::FOLDER: problem = " is a folder"; break;
-            case BookOpening::NOT_A_FILE: problem = " is not a regular file"; break;
-        }
-        if (problem) info_string("BookFile " + value + problem + "; playing without a book");
+        set_book_file(value, has_value);
+    } else if (name.empty()) {
+        info_string("setoption needs a name; ignored");
+    } else {
+        info_string("unknown option " + name + " ignored");
     }
-    // Any other option is not Korvan's: ignored.
 }
 
 bool handle_uci_command(const std::string& line, int64_t arrival_ms) {

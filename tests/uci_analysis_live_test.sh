@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# An analyst's UCI session, live: pondering (the expected reply named with the
+# bestmove, ponderhit turning the ponder search into a timed one, a ponderhit
+# after the ponder search has finished answered at once, stop during a ponder
+# search), commands sent in a burst (one bestmove per go, in order, no line of
+# a search after its bestmove), and a search of more than a second telling
+# its current root move and its running counts. Nothing here depends on the
+# machine's speed beyond generous time-outs.
+#
+#   uci_analysis_live_test.sh ENGINE
+set -u
+[ $# -eq 1 ] || { echo "usage: $0 ENGINE" >&2; exit 2; }
+engine=$(realpath "$1") || exit 2
+tmp=$(mktemp -d) || exit 2
+trap 'rm -rf "$tmp"' EXIT
+cd "$tmp" || exit 2
+
+fail() {
+    echo "FAIL: $*"
+    kill "$engine_pid" 2>/dev/null
+    exit 1
+}
+
+coproc ENGINE { exec timeout 60 "$engine" --uci; }
+engine_pid=$ENGINE_PID
+to=${ENGINE[1]}
+from=${ENGINE[0]}
+
+# Reads lines until one starts with $1 (within $2 seconds); fails on a line
+# that starts with $3, if given. Every line read is kept in seen.txt.
+expect() {
+    local want=$1 seconds=$2 forbidden=${3:-}
+    while IFS= read -r -t "$seconds" line <&"$from"; do
+        printf '%s\n' "$line" >>seen.txt
+        [[ $line == "$want"* ]] && return 0
+        [[ -n $forbidden && $line == "$forbidden"* ]] && fail "'$line' before '$want'"
+    done
+    fail "no '$want' within $seconds seconds"
+}
+
+echo uci >&"$to"
+expect "option name Ponder type check" 5
+expect uciok 5
+echo "setoption name Ponder value true" >&"$to"
+echo "position startpos moves e2e4" >&"$to"
+echo "go depth 4" >&"$to"
+expect bestmove 10
+[[ $line =~ ^bestmove\ [a-h][1-8][a-h][1-8]\ ponder\ [a-h][1-8][a-h][1-8]$ ]] || fail "'$line' names no reply to ponder on"
+
+# The ponder search goes on until ponderhit, then plays within its clock.
+echo "position startpos moves e2e4 e7e5" >&"$to"
+echo "go ponder wtime 3000 btime 3000" >&"$to"
+expect "info depth 3" 10 bestmove
+if IFS= read -r -t 1 line <&"$from" && [[ $line == bestmove* ]]; then fail "'$line' before ponderhit"; fi
+echo ponderhit >&"$to"
+expect bestmove 5
+
+# A ponder search that has finished (its depth limit) waits, and answers a
+# ponderhit at once.
+echo "go ponder wtime 3000 btime 3000 depth 2" >&"$to"
+expect "info depth 2" 10 bestmove
+if IFS= read -r -t 0.5 line <&"$from" && [[ $line == bestmove* ]]; then fail "'$line' before ponderhit"; fi
+echo ponderhit >&"$to"
+expect bestmove 2
+
+# Stop during a ponder search answers it.
+echo "go ponder wtime 3000 btime 3000" >&"$to"
+expect "info depth 2" 10 bestmove
+echo stop >&"$to"
+expect bestmove 5
+
+# A burst: each go gets its own bestmove, in order, and each search's lines
+# come before its own bestmove.
+: >seen.txt
+printf 'position startpos\ngo infinite\nstop\nposition startpos moves d2d4\ngo depth 3\n' >&"$to"
+expect bestmove 20
+expect bestmove 20
+if IFS= read -r -t 1 line <&"$from"; then fail "'$line' after the second bestmove"; fi
+# The first search is White's (its lines start from rank 1 or 2), the second
+# Black's (rank 7 or 8).
+awk '/^bestmove/ { b++ }
+     /^info depth/ { for (i = 1; i < NF; i++) if ($i == "pv") first = $(i + 1)
+                     rank = substr(first, 2, 1)
+                     if ((b == 0 && rank > 2) || (b == 1 && rank < 7)) bad = 1 }
+     END { exit bad }' seen.txt || fail "a line of one search on the wrong side of a bestmove"
+
+# A long search tells its current root move and its counts.
+: >seen.txt
+echo "position startpos" >&"$to"
+echo "go infinite" >&"$to"
+sleep 3
+echo stop >&"$to"
+expect bestmove 5
+grep -q '^info currmove [a-h][1-8][a-h][1-8] currmovenumber [0-9]' seen.txt || fail "no currmove line in 3 seconds"
+grep -q '^info nodes [0-9]* nps [0-9]* hashfull [0-9]* time [0-9]' seen.txt || fail "no running counts in 3 seconds"
+
+echo quit >&"$to"
+wait "$engine_pid" || fail "exit status $? after quit"
+echo PASS

@@ -121,8 +121,9 @@ inline Move castling_named(const RefereeBoard& b, const std::string& squares) {
 
 // The legal move a UCI move text names ("e2e4", "e7e8n", "e7e8=N", squares
 // in either case), or NO_MOVE. The generator promotes to a queen only: a text
-// with another piece is that move with the other piece placed.
-inline Move move_named(const RefereeBoard& b, const std::string& text) {
+// with another piece is that move with the other piece placed. Castling that
+// only the rules allow counts unless generated_only.
+inline Move move_named(const RefereeBoard& b, const std::string& text, bool generated_only = false) {
     if (text.size() < 4 || text.size() > 6) return NO_MOVE;
     const size_t at = text.size() == 6 && text[4] == '=' ? 5 : 4;
     if (text.size() == 6 && at != 5) return NO_MOVE;
@@ -139,7 +140,7 @@ inline Move move_named(const RefereeBoard& b, const std::string& text) {
         const PieceCode placed = promotion == 'n' ? KNIGHT : promotion == 'b' ? BISHOP : promotion == 'r' ? ROOK : QUEEN;
         return promotion ? with_placed(list[i], placed) : list[i];
     }
-    return promotion ? NO_MOVE : castling_named(b, squares);
+    return promotion || generated_only ? NO_MOVE : castling_named(b, squares);
 }
 
 inline void play(RefereeBoard& b, Move m) {

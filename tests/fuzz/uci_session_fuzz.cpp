@@ -15,12 +15,15 @@
 // Judged: every "go" prints exactly one bestmove, legal on the harness's own
 // board (uci_referee.h), and "0000" only when there is no legal move; its
 // ponder move is legal after it; every pv move of an info line is legal in
-// turn; each "isready" is answered by one readyok and each "uci" by one uciok;
+// turn; the best move, each line's first move and each current move are
+// among the root moves "searchmoves" names; each "isready" is answered by one readyok and each "uci" by one uciok;
 // after each "position" the engine's game stands where the harness's board
 // does. Any violation traps.
 //
-// Every search is held to a few thousand nodes (a "nodes" limit appended to
-// each "go") and the table to a few megabytes; BookFile names no real file.
+// Every search is held to a few thousand nodes: the limit checks of a search
+// call search_input_poll, where the harness asks it to stop as a front end's
+// "stop" would, so that the go lines keep their own limits and clocks. The
+// table is held to a few megabytes, and BookFile names no real file.
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,7 +47,8 @@ namespace {
 
 // The reader's longest line; the rest of a longer line is dropped.
 constexpr size_t READER_LINE_LIMIT = 1 << 16;
-constexpr int SEARCH_NODE_CAP = 3000;
+// A search is stopped at its first limit check at or past this count.
+constexpr unsigned long SEARCH_NODE_CAP = 2 * STOP_CHECK_INTERVAL;
 
 [[noreturn]] void violation(const char* what, const std::string& detail) {
     std::fprintf(stderr, "uci_session: %s: %s\n", what, detail.c_str());
@@ -75,13 +79,11 @@ void option_of(const std::vector<std::string>& words, std::string& name, std::st
         for (++i; i < words.size(); ++i) value += (value.empty() ? "" : " ") + words[i];
 }
 
-// The line the harness hands over: a search held to a node cap, a table of a
-// few megabytes at most, no book file read from wherever the input names.
+// The line the harness hands over: a table of a few megabytes at most, no
+// book file read from wherever the input names.
 std::string capped(const std::string& line) {
     const std::vector<std::string> words = words_of(line);
-    if (words.empty()) return line;
-    if (words[0] == "go") return line + " nodes " + std::to_string(SEARCH_NODE_CAP);
-    if (words[0] != "setoption") return line;
+    if (words.empty() || words[0] != "setoption") return line;
     std::string name, value;
     option_of(words, name, value);
     if (lower_text(name) == "bookfile") return "setoption name BookFile value /nonexistent/korvan-fuzz-book.bin";
@@ -91,6 +93,10 @@ std::string capped(const std::string& line) {
     const long long mb = std::strtoll(value.c_str(), &end, 10);
     if (value.empty() || *end != '\0' || errno == ERANGE || mb <= TABLE_MEGABYTES_CAP) return line;
     return "setoption name Hash value " + std::to_string(TABLE_MEGABYTES_CAP);
+}
+
+void stop_at_node_cap() {
+    if (node_count >= SEARCH_NODE_CAP) search_stop_request.store(true);
 }
 
 // ---- Lines during a search ------------------------------------------------------------
@@ -165,6 +171,32 @@ std::vector<std::string> new_lines(Output& out) {
     return lines;
 }
 
+// ---- What a go line asks for ----------------------------------------------------------
+
+bool go_keyword(const std::string& w) {
+    static const char* const KEYWORDS[] = {"wtime", "btime", "winc",   "binc",     "movestogo",  "depth",
+                                           "nodes", "movetime", "mate", "infinite", "ponder", "searchmoves"};
+    for (const char* k : KEYWORDS)
+        if (w == k) return true;
+    return false;
+}
+
+// The root moves a go line names after "searchmoves" (each list running to
+// the next keyword) that the generator makes here; empty: every move.
+std::vector<Move> searchmoves_of(const std::vector<std::string>& words, const RefereeBoard& b) {
+    std::vector<Move> named;
+    bool in_list = false;
+    for (size_t i = 1; i < words.size(); ++i) {
+        if (go_keyword(words[i])) {
+            in_list = words[i] == "searchmoves";
+        } else if (in_list) {
+            const Move m = move_named(b, words[i], true);
+            if (m != NO_MOVE) named.push_back(m);
+        }
+    }
+    return named;
+}
+
 // ---- Judging ---------------------------------------------------------------------------
 
 // Each move of texts is legal in turn from b; what names the line for a report.
@@ -176,7 +208,18 @@ void judge_line(RefereeBoard b, const std::vector<std::string>& texts, size_t fi
     }
 }
 
-void judge_bestmove(const RefereeBoard& b, const std::string& line) {
+// A root move the search may give: one of the named root moves, if any.
+void judge_root_move(const RefereeBoard& b, const std::vector<Move>& allowed, const std::string& text,
+                     const std::string& line) {
+    const Move m = move_named(b, text);
+    if (m == NO_MOVE) violation("illegal move", line);
+    if (allowed.empty()) return;
+    for (const Move a : allowed)
+        if (same_move(a, m)) return;
+    violation("a root move not among searchmoves", line);
+}
+
+void judge_bestmove(const RefereeBoard& b, const std::vector<Move>& allowed, const std::string& line) {
     const std::vector<std::string> words = words_of(line);
     const bool no_move = legal_texts(b).empty();
     if (words.size() != 2 && !(words.size() == 4 && words[2] == "ponder")) violation("bestmove form", line);
@@ -185,7 +228,7 @@ void judge_bestmove(const RefereeBoard& b, const std::string& line) {
         return;
     }
     if (no_move) violation("a best move with no legal move", line);
-    judge_line(b, words, 1, line);
+    judge_root_move(b, allowed, words[1], line);
     if (words.size() == 4) {
         RefereeBoard after = b;
         play(after, move_named(b, words[1]));
@@ -193,22 +236,26 @@ void judge_bestmove(const RefereeBoard& b, const std::string& line) {
     }
 }
 
-void judge_info(const RefereeBoard& b, const std::string& line) {
+// An info line's current move and line (the pv runs to the end of the line).
+void judge_info(const RefereeBoard& b, const std::vector<Move>& allowed, const std::string& line) {
     const std::vector<std::string> words = words_of(line);
     for (size_t i = 1; i < words.size(); ++i) {
         if (words[i] == "string") return;
-        if (words[i] == "pv") return judge_line(b, words, i + 1, line);
+        if (words[i] == "currmove" && i + 1 < words.size()) judge_root_move(b, allowed, words[i + 1], line);
+        if (words[i] != "pv") continue;
+        if (i + 1 < words.size()) judge_root_move(b, allowed, words[i + 1], line);
+        return judge_line(b, words, i + 1, line);
     }
 }
 
 // The output of one command line, whose first word is command.
 void judge_output(const std::vector<std::string>& lines, const std::string& command, int readyok_expected,
-                  const RefereeBoard& b) {
+                  const RefereeBoard& b, const std::vector<Move>& allowed) {
     int bestmoves = 0, readyoks = 0, uciokes = 0;
     for (const std::string& line : lines) {
         const std::string_view word = first_word(line);
-        if (word == "bestmove") ++bestmoves, judge_bestmove(b, line);
-        else if (word == "info") judge_info(b, line);
+        if (word == "bestmove") ++bestmoves, judge_bestmove(b, allowed, line);
+        else if (word == "info") judge_info(b, allowed, line);
         readyoks += line == "readyok";
         uciokes += line == "uciok";
     }
@@ -225,6 +272,8 @@ void fresh_session(RefereeBoard& b) {
     reset_harness();
     own_book = true;
     move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
+    multipv_lines = 1;
+    ponder_allowed = false;
     command_position({"position", "startpos"});
     read_position({"position", "startpos"}, b);
 }
@@ -238,7 +287,8 @@ bool carry_out(std::vector<std::string>& lines, std::vector<bool>& taken, size_t
     const bool more = handle_uci_command(capped(line), read_steady_ms());
     const int readyok_expected = command == "go" ? waiting.readyok_expected : command == "isready" ? 1 : 0;
     waiting = Waiting{};
-    judge_output(new_lines(out), command, readyok_expected, b);
+    const std::vector<Move> allowed = command == "go" ? searchmoves_of(words, b) : std::vector<Move>{};
+    judge_output(new_lines(out), command, readyok_expected, b, allowed);
     if (!sound_board(game.game_position)) violation("board", line);
     if (command == "position") {
         read_position(words, b);
@@ -259,6 +309,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (saved < 0 || empty < 0 || dup2(empty, STDIN_FILENO) < 0) violation("harness", "no empty input");
     if (!start_input_reader(HARNESS_INPUT)) violation("harness", "no input reader");
     wait_for_stop();
+    search_input_poll = stop_at_node_cap;
     dup2(saved, STDIN_FILENO);
     close(saved);
     close(empty);

@@ -28,7 +28,7 @@ void info_string(const std::string& text);
 
 // Milliseconds taken off every time budget for the front end's and the
 // pipe's latency ("Move Overhead").
-constexpr int64_t DEFAULT_MOVE_OVERHEAD_MS = 30;
+constexpr int64_t DEFAULT_MOVE_OVERHEAD_MS = 50;
 constexpr int64_t MAX_MOVE_OVERHEAD_MS = 5000;
 extern int64_t move_overhead_ms;
 

@@ -128,7 +128,7 @@ inline Move move_named(const RefereeBoard& b, const std::string& text, bool gene
     const size_t at = text.size() == 6 && text[4] == '=' ? 5 : 4;
     if (text.size() == 6 && at != 5) return NO_MOVE;
     const char promotion = text.size() > at ? char(std::tolower(static_cast<unsigned char>(text[at]))) : 0;
-    if (promotion && promotion != 'q' && promotion != 'r' && promotion != 'b' && promotion != 'n') return NO_MOVE;
+    if (text.size() > at && promotion != 'q' && promotion != 'r' && promotion != 'b' && promotion != 'n') return NO_MOVE;
     const std::string squares = lower_text(text.substr(0, 4));
     Position copy = b.p;
     MoveList list;

@@ -17,19 +17,15 @@
 # registration file, the copyright file and the change log. Playing means the handshake, a
 # game with searched replies and a book reply from book.bin in the working
 # directory, each matching the engine's transcript byte for byte.
-set -u
+. "$(dirname "${BASH_SOURCE[0]}")/shell_prelude.sh"
+fail_output=2
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
+expect_arguments 4 6 "install|package SOURCE_DIR BUILD_DIR ENGINE [ARCH VERSION]" "$@"
 mode="$1"
-src=$(realpath "$2")
-build=$(realpath "$3")
+absolute_path src "$2"
+absolute_path build "$3"
 engine="$4"
-tmp=$(mktemp -d) || exit 2
-trap 'rm -rf "$tmp"' EXIT
+make_scratch
 
 # check_tree ROOT PREFIX: the files below ROOT are Korvan's, at their places.
 check_tree() {

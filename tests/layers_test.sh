@@ -3,7 +3,7 @@
 # of the floors below it, never of a floor above or beside it. The tools stand
 # beside the front ends and use the floors below them the same way.
 # Usage: layers_test.sh SOURCE_DIR
-set -u
+. "$(dirname "${BASH_SOURCE[0]}")/shell_prelude.sh"
 root=${1:-..}
 
 declare -A floor=([board]=0 [eval]=1 [game]=2 [book]=3 [search]=4 [engine]=5 [frontend]=6 [uci]=6)

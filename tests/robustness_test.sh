@@ -7,7 +7,9 @@
 # With "uci" the stream is UCI instead: positions with mangled FENs and move
 # lists, "go" with odd or missing numbers, options with odd values.
 #   robustness_test.sh ENGINE [uci]
-set -u
+. "$(dirname "${BASH_SOURCE[0]}")/shell_prelude.sh"
+
+expect_arguments 1 2 "ENGINE [uci]" "$@"
 engine=$1
 protocol=${2:-xboard}
 RANDOM=20261220  # a fixed seed: the same stream every run
@@ -47,8 +49,8 @@ junk() {
     printf -v REPLY "$s"
 }
 
-input=$(mktemp)
-trap 'rm -f "$input" "$input.out" "$input.err"' EXIT
+make_scratch
+input=$tmp/input
 promotions=("" q n x Q qq)
 # Every "go" has a small bound, or a stream that ends with a search would
 # search on until stopped, as UCI wants.

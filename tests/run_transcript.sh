@@ -16,21 +16,17 @@
 #
 # With KORVAN_UPDATE_TRANSCRIPT=1 the masked output is written to EXPECTED
 # instead of being compared (check the result by hand before keeping it).
-set -u
+. "$(dirname "${BASH_SOURCE[0]}")/shell_prelude.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/transcript_verdict.sh"
 
-if [ $# -lt 3 ]; then
-    echo "usage: $0 ENGINE INPUT EXPECTED [ENGINE_OPTION...]" >&2
-    exit 2
-fi
-engine=$(realpath "$1") || exit 2
-input=$(realpath "$2") || exit 2
-expected=$(realpath -m "$3") || exit 2
+expect_arguments 3 "" "ENGINE INPUT EXPECTED [ENGINE_OPTION...]" "$@"
+absolute_path engine "$1"
+absolute_path input "$2"
+absolute_path expected -m "$3"
 book="${input%.in}.book.bin"
 shift 3
 
-tmp=$(mktemp -d) || exit 2
-trap 'rm -rf "$tmp"' EXIT
+make_scratch
 mkdir "$tmp/cwd"
 if [ -f "$book" ]; then
     cp "$book" "$tmp/cwd/book.bin"

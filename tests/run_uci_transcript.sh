@@ -17,22 +17,18 @@
 # exit status 0 and write nothing on standard error.
 #
 # With KORVAN_UPDATE_TRANSCRIPT=1 the masked output is written to EXPECTED.
-set -u
+. "$(dirname "${BASH_SOURCE[0]}")/shell_prelude.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/transcript_verdict.sh"
 
-if [ $# -ne 3 ]; then
-    echo "usage: $0 ENGINE INPUT EXPECTED" >&2
-    exit 2
-fi
-engine=$(realpath "$1") || exit 2
-input=$(realpath "$2") || exit 2
-expected=$(realpath -m "$3") || exit 2
+expect_arguments 3 3 "ENGINE INPUT EXPECTED" "$@"
+absolute_path engine "$1"
+absolute_path input "$2"
+absolute_path expected -m "$3"
 book="${input%.in}.book.bin"
 args=()
 if [ -f "${input%.in}.args" ]; then read -r -a args <"${input%.in}.args"; fi
 
-tmp=$(mktemp -d) || exit 2
-trap 'rm -rf "$tmp"' EXIT
+make_scratch
 mkdir "$tmp/cwd"
 if [ -f "$book" ]; then cp "$book" "$tmp/cwd/book.bin"; fi
 

@@ -5,22 +5,11 @@
 # "quit" must end it with exit status 0.
 #
 #   startup_pipe_test.sh ENGINE
-set -u
+. "$(dirname "${BASH_SOURCE[0]}")/shell_prelude.sh"
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 ENGINE" >&2
-    exit 2
-fi
-engine=$(realpath "$1") || exit 2
-tmp=$(mktemp -d) || exit 2
-trap 'rm -rf "$tmp"' EXIT
-cd "$tmp" || exit 2
-
-fail() {
-    echo "FAIL: $*"
-    if [ -n "${engine_pid:-}" ]; then kill "$engine_pid" 2>/dev/null; fi
-    exit 1
-}
+expect_arguments 1 1 ENGINE "$@"
+absolute_path engine "$1"
+enter_scratch
 
 # The outer timeout only guards against a hang.
 coproc ENGINE { exec timeout 30 "$engine"; }

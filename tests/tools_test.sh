@@ -2,8 +2,9 @@
 # Checks the perft and bench tools as a user runs them.
 #   tools_test.sh perft PERFT_BINARY
 #   tools_test.sh bench BENCH_BINARY EXPECTED_TOTAL_NODES
-set -u
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "${BASH_SOURCE[0]}")/shell_prelude.sh"
+
+expect_arguments 2 3 "perft PERFT_BINARY | bench BENCH_BINARY EXPECTED_TOTAL_NODES" "$@"
 
 case "$1" in
 perft)

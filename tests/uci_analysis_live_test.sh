@@ -8,18 +8,10 @@
 # machine's speed beyond generous time-outs.
 #
 #   uci_analysis_live_test.sh ENGINE
-set -u
-[ $# -eq 1 ] || { echo "usage: $0 ENGINE" >&2; exit 2; }
-engine=$(realpath "$1") || exit 2
-tmp=$(mktemp -d) || exit 2
-trap 'rm -rf "$tmp"' EXIT
-cd "$tmp" || exit 2
-
-fail() {
-    echo "FAIL: $*"
-    kill "$engine_pid" 2>/dev/null
-    exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/shell_prelude.sh"
+expect_arguments 1 1 ENGINE "$@"
+absolute_path engine "$1"
+enter_scratch
 
 coproc ENGINE { exec timeout 60 "$engine" --uci; }
 engine_pid=$ENGINE_PID

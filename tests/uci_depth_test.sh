@@ -5,16 +5,11 @@
 # both must play the same move.
 #
 #   uci_depth_test.sh ENGINE
-set -u
+. "$(dirname "${BASH_SOURCE[0]}")/shell_prelude.sh"
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 ENGINE" >&2
-    exit 2
-fi
-engine=$(realpath "$1") || exit 2
-tmp=$(mktemp -d) || exit 2
-trap 'rm -rf "$tmp"' EXIT
-cd "$tmp" || exit 2
+expect_arguments 1 1 ENGINE "$@"
+absolute_path engine "$1"
+enter_scratch
 
 # depth | FEN ("startpos" for the start position) | moves played before the search
 cases=(

@@ -14,23 +14,12 @@
 # large Hash asks for afterwards, which it must name too.
 #
 #   uci_live_test.sh ENGINE [ADDRESS_SPACE_KB]
-set -u
+. "$(dirname "${BASH_SOURCE[0]}")/shell_prelude.sh"
 
-if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-    echo "usage: $0 ENGINE [ADDRESS_SPACE_KB]" >&2
-    exit 2
-fi
+expect_arguments 1 2 "ENGINE [ADDRESS_SPACE_KB]" "$@"
 limit_kb=${2:-}
-engine=$(realpath "$1") || exit 2
-tmp=$(mktemp -d) || exit 2
-trap 'rm -rf "$tmp"' EXIT
-cd "$tmp" || exit 2
-
-fail() {
-    echo "FAIL: $*"
-    [ -n "${engine_pid:-}" ] && kill "$engine_pid" 2>/dev/null
-    exit 1
-}
+absolute_path engine "$1"
+enter_scratch
 
 start() {
     if [ -n "$limit_kb" ]; then

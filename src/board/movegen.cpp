@@ -125,16 +125,37 @@ namespace {
 
 enum Stage { STAGE_ALL, STAGE_CAPTURES, STAGE_QUIETS, STAGE_COUNT, STAGE_ANY };
 
-// Appends the legal moves of the stage in generation order, at most `capacity`
-// of them, from the origins given, and returns their number; the list is not
-// sorted. STAGE_COUNT counts the moves of STAGE_ALL without building them;
-// STAGE_ANY stops counting at the first, trying the king's moves first.
-//
-// Generation order: pieces by kind, each kind's pieces from the lowest square
-// up, each piece's targets from the lowest square up; then en passant; then
-// castling, king side first. A stage keeps that order among its own moves.
+// The targets of a piece of a kind other than the pawn, before any filter.
+template <PieceCode Kind>
+[[gnu::always_inline]] inline Bitboard piece_targets(Square from, Bitboard occupancy) {
+    if constexpr (Kind == KNIGHT) return StepAttacks[STEP_KNIGHT][from];
+    else if constexpr (Kind == BISHOP) return bishop_attacks(from, occupancy);
+    else if constexpr (Kind == ROOK) return rook_attacks(from, occupancy);
+    else if constexpr (Kind == QUEEN) return queen_attacks(from, occupancy);
+    else return StepAttacks[STEP_KING][from];
+}
+
+// The lines a slider of the kind reaches on an empty board.
+template <PieceCode Kind>
+[[gnu::always_inline]] inline Bitboard slider_lines(Square from) {
+    if constexpr (Kind == BISHOP) return EmptyBoardLines.bishop[from];
+    else if constexpr (Kind == ROOK) return EmptyBoardLines.rook[from];
+    else return EmptyBoardLines.rook[from] | EmptyBoardLines.bishop[from];
+}
+
+// One pass of the generator over a position for one stage: what its steps
+// read, and the list they append to. Each step returns false once the list is
+// full (for STAGE_ANY, once it has found a move), and the pass ends there.
+// The steps are inlined into generate_stage, one copy per stage.
 template <int Stage>
-KORVAN_HOT int generate_stage(const Position& p, const MoveContext& c, Move* list, int capacity, Bitboard origins) {
+struct StagePass {
+    static constexpr bool COUNTING = Stage == STAGE_COUNT || Stage == STAGE_ANY;
+
+    const Position& p;
+    const MoveContext& c;
+    Move* list;
+    const int capacity;
+    const Bitboard origins;
     const int side = c.side;
     const Bitboard own = c.own, enemy = c.enemy, occupancy = c.occupancy;
     const Bitboard empty = ~occupancy;
@@ -144,11 +165,22 @@ KORVAN_HOT int generate_stage(const Position& p, const MoveContext& c, Move* lis
     const Square king_square = c.king_square;
     int count = 0;
 
-    // Returns false once the list is full.
-    auto add_targets = [&](PieceCode kind, Square from, Bitboard targets) __attribute__((always_inline)) {
+    // Appends the move of a piece of the kind from `from` to `to`, a legal
+    // move of the stage, with its order score.
+    [[gnu::always_inline]] inline void append(PieceCode kind, Square from, Square to) {
+        const PieceCode captured = Stage == STAGE_QUIETS ? EMPTY : PieceCode(p.squares[to]);
+        const PieceCode placed = (kind == PAWN && (last_rank & SetMask[to])) ? QUEEN : kind;
+        const int score = captured == EMPTY
+                              ? piece_square_value(placed, to, side) - piece_square_value(kind, from, side)
+                              : 16 * MaterialValue[captured] - MaterialValue[placed];
+        list[count++] = build_scored_move(from, to, to, kind, placed, captured, castling, int16_t(score));
+    }
+
+    // The legal moves of one piece to those of its targets the stage allows.
+    [[gnu::always_inline]] inline bool add_targets(PieceCode kind, Square from, Bitboard targets) {
         targets &= kind == KING ? allowed : allowed & c.evasions;
         const bool needs_test = kind == KING || (c.tested & SetMask[from]);
-        if ((Stage == STAGE_COUNT || Stage == STAGE_ANY) && !needs_test) {
+        if (COUNTING && !needs_test) {
             // Out of check, a piece that pins nothing to its king can go to
             // every target.
             count += population_count(targets);
@@ -168,31 +200,13 @@ KORVAN_HOT int generate_stage(const Position& p, const MoveContext& c, Move* lis
             // made-up one (a board full of queens) is cut off there rather
             // than written past the caller's list.
             if (count == capacity) return false;
-            const PieceCode captured = Stage == STAGE_QUIETS ? EMPTY : PieceCode(p.squares[to]);
-            const PieceCode placed = (kind == PAWN && (last_rank & SetMask[to])) ? QUEEN : kind;
-            const int score = captured == EMPTY
-                                  ? piece_square_value(placed, to, side) - piece_square_value(kind, from, side)
-                                  : 16 * MaterialValue[captured] - MaterialValue[placed];
-            list[count++] = build_scored_move(from, to, to, kind, placed, captured, castling, int16_t(score));
+            append(kind, from, to);
         }
         return true;
-    };
+    }
 
-    if (Stage == STAGE_ANY) {
-        for (Bitboard kings = own & p.words[KING] & origins; kings;) {
-            const Square from = pop_lowest(kings);
-            if (!add_targets(KING, from, StepAttacks[STEP_KING][from])) return count;
-        }
-    }
-    Bitboard pieces = own & p.words[PAWN] & origins;
-    if (Stage == STAGE_CAPTURES) {
-        // Only the pawns with an enemy piece diagonally ahead.
-        constexpr Bitboard FILE_A = 0x0101010101010101ULL, FILE_H = 0x8080808080808080ULL;
-        pieces &= side == WHITE ? ((enemy & ~FILE_H) >> 7) | ((enemy & ~FILE_A) >> 9)
-                                : ((enemy & ~FILE_H) << 9) | ((enemy & ~FILE_A) << 7);
-    }
-    while (pieces) {
-        const Square from = pop_lowest(pieces);
+    // A pawn's captures, push and double step, as far as the stage has them.
+    [[gnu::always_inline]] inline Bitboard pawn_targets(Square from) const {
         Bitboard targets = 0;
         if (side == WHITE) {
             if (Stage != STAGE_QUIETS) targets = StepAttacks[STEP_WHITE_CAPTURE][from] & enemy;
@@ -207,86 +221,125 @@ KORVAN_HOT int generate_stage(const Position& p, const MoveContext& c, Move* lis
                 targets |= push | ((push >> 8) & empty & 0x000000FF00000000ULL);  // double step lands on rank 5
             }
         }
-        if (!add_targets(PAWN, from, targets)) return count;
+        return targets;
     }
-    for (pieces = own & p.words[KNIGHT] & origins; pieces;) {
-        const Square from = pop_lowest(pieces);
-        if (!add_targets(KNIGHT, from, StepAttacks[STEP_KNIGHT][from])) return count;
+
+    // The moves of every pawn of the side.
+    [[gnu::always_inline]] inline bool pawn_moves() {
+        Bitboard pieces = own & p.words[PAWN] & origins;
+        if (Stage == STAGE_CAPTURES) {
+            // Only the pawns with an enemy piece diagonally ahead.
+            constexpr Bitboard FILE_A = 0x0101010101010101ULL, FILE_H = 0x8080808080808080ULL;
+            pieces &= side == WHITE ? ((enemy & ~FILE_H) >> 7) | ((enemy & ~FILE_A) >> 9)
+                                    : ((enemy & ~FILE_H) << 9) | ((enemy & ~FILE_A) << 7);
+        }
+        while (pieces) {
+            const Square from = pop_lowest(pieces);
+            if (!add_targets(PAWN, from, pawn_targets(from))) return false;
+        }
+        return true;
     }
-    // A slider with no enemy piece on its lines has no capture.
-    for (pieces = own & p.words[BISHOP] & origins; pieces;) {
-        const Square from = pop_lowest(pieces);
-        if (Stage == STAGE_CAPTURES && !(EmptyBoardLines.bishop[from] & enemy)) continue;
-        if (!add_targets(BISHOP, from, bishop_attacks(from, occupancy))) return count;
-    }
-    for (pieces = own & p.words[ROOK] & origins; pieces;) {
-        const Square from = pop_lowest(pieces);
-        if (Stage == STAGE_CAPTURES && !(EmptyBoardLines.rook[from] & enemy)) continue;
-        if (!add_targets(ROOK, from, rook_attacks(from, occupancy))) return count;
-    }
-    for (pieces = own & p.words[QUEEN] & origins; pieces;) {
-        const Square from = pop_lowest(pieces);
-        if (Stage == STAGE_CAPTURES && !((EmptyBoardLines.rook[from] | EmptyBoardLines.bishop[from]) & enemy)) continue;
-        if (!add_targets(QUEEN, from, queen_attacks(from, occupancy))) return count;
-    }
-    for (pieces = Stage == STAGE_ANY ? 0 : own & p.words[KING] & origins; pieces;) {
-        const Square from = pop_lowest(pieces);
-        if (!add_targets(KING, from, StepAttacks[STEP_KING][from])) return count;
+
+    // The moves of every piece of one kind other than the pawn.
+    template <PieceCode Kind>
+    [[gnu::always_inline]] inline bool piece_moves() {
+        constexpr bool SLIDER = Kind == BISHOP || Kind == ROOK || Kind == QUEEN;
+        for (Bitboard pieces = own & p.words[Kind] & origins; pieces;) {
+            const Square from = pop_lowest(pieces);
+            // A slider with no enemy piece on its lines has no capture.
+            if constexpr (Stage == STAGE_CAPTURES && SLIDER)
+                if (!(slider_lines<Kind>(from) & enemy)) continue;
+            if (!add_targets(Kind, from, piece_targets<Kind>(from, occupancy))) return false;
+        }
+        return true;
     }
 
     // En passant, only straight after the enemy's double step, and onto an
     // empty square (a trusted move from the front end may have stepped a pawn
     // over a piece, or backwards).
-    if (Stage != STAGE_QUIETS && is_double_pawn_push(c.previous_move)) {
-        const Square pushed = move_to(c.previous_move);
-        const Bitboard fifth_rank = side == WHITE ? 0x000000FF00000000ULL : 0x00000000FF000000ULL;
-        Bitboard beside = 0;
-        if (pushed % 8 > 0) beside |= SetMask[pushed - 1];
-        if (pushed % 8 < 7) beside |= SetMask[pushed + 1];
-        Bitboard candidates = beside & fifth_rank & own & p.words[PAWN] & origins;
-        const Square to = side == WHITE ? pushed + 8 : pushed - 8;  // on the board when there are candidates
-        if (candidates && (occupancy & SetMask[to])) candidates = 0;
-        while (candidates) {
-            const Square from = pop_lowest(candidates);
-            const PieceCode captured = PieceCode(p.squares[pushed]);
-            const Bitboard after = (occupancy & ClearMask[from] & ClearMask[pushed]) | SetMask[to];
-            if (attacked_after(c, ClearMask[pushed], king_square, after)) continue;
-            if (Stage == STAGE_COUNT || Stage == STAGE_ANY) {
-                ++count;
-                continue;
+    [[gnu::always_inline]] inline bool en_passant_moves() {
+        if (is_double_pawn_push(c.previous_move)) {
+            const Square pushed = move_to(c.previous_move);
+            const Bitboard fifth_rank = side == WHITE ? 0x000000FF00000000ULL : 0x00000000FF000000ULL;
+            Bitboard beside = 0;
+            if (pushed % 8 > 0) beside |= SetMask[pushed - 1];
+            if (pushed % 8 < 7) beside |= SetMask[pushed + 1];
+            Bitboard candidates = beside & fifth_rank & own & p.words[PAWN] & origins;
+            const Square to = side == WHITE ? pushed + 8 : pushed - 8;  // on the board when there are candidates
+            if (candidates && (occupancy & SetMask[to])) candidates = 0;
+            while (candidates) {
+                const Square from = pop_lowest(candidates);
+                const PieceCode captured = PieceCode(p.squares[pushed]);
+                const Bitboard after = (occupancy & ClearMask[from] & ClearMask[pushed]) | SetMask[to];
+                if (attacked_after(c, ClearMask[pushed], king_square, after)) continue;
+                if (COUNTING) {
+                    ++count;
+                    continue;
+                }
+                if (count == capacity) return false;
+                list[count++] = scored(build_move(from, to, pushed, PAWN, PAWN, captured, castling),
+                                       16 * MaterialValue[captured] - MaterialValue[PAWN]);
             }
-            if (count == capacity) return count;
-            list[count++] = scored(build_move(from, to, pushed, PAWN, PAWN, captured, castling),
-                                   16 * MaterialValue[captured] - MaterialValue[PAWN]);
+        }
+        return true;
+    }
+
+    // Appends the castling of the king from k to `to`, its rook going from
+    // rook_from to rook_to: scored by the old placement minus the new one.
+    [[gnu::always_inline]] inline void add_castling(Square k, Square to, Square rook_from, Square rook_to) {
+        const int score = piece_square_value(KING, k, side) + piece_square_value(ROOK, rook_from, side) -
+                          piece_square_value(ROOK, rook_to, side) - piece_square_value(KING, to, side);
+        if (COUNTING) ++count;
+        else if (count < capacity) list[count++] = scored(build_move(k, to, to, KING, KING, EMPTY, castling), score);
+    }
+
+    // Castling, king side first: the king on its home square and out of
+    // check, the squares between it and the rook empty, and neither the
+    // squares the king crosses nor the rook's own square attacked.
+    [[gnu::always_inline]] inline void castling_moves() {
+        const Square k = king_square;
+        const Square home = side == WHITE ? 4 : 60;
+        if (k == home && (origins & SetMask[k]) && !c.checked) {
+            const int other = other_side(side);
+            const uint64_t king_side = side == WHITE ? CASTLE_WK : CASTLE_BK;
+            const uint64_t queen_side = side == WHITE ? CASTLE_WQ : CASTLE_BQ;
+            if ((castling & king_side) && p.squares[k + 1] == EMPTY && p.squares[k + 2] == EMPTY &&
+                p.squares[k + 3] == ROOK && (own & SetMask[k + 3]) && !square_attacked(p, other, k + 1) &&
+                !square_attacked(p, other, k + 2) && !square_attacked(p, other, k + 3))
+                add_castling(k, k + 2, k + 3, k + 1);
+            if ((castling & queen_side) && p.squares[k - 1] == EMPTY && p.squares[k - 2] == EMPTY &&
+                p.squares[k - 3] == EMPTY && p.squares[k - 4] == ROOK && (own & SetMask[k - 4]) &&
+                !square_attacked(p, other, k - 1) && !square_attacked(p, other, k - 2) &&
+                !square_attacked(p, other, k - 3) && !square_attacked(p, other, k - 4))
+                add_castling(k, k - 2, k - 4, k - 1);
         }
     }
 
-    const Square k = king_square;
-    const Square home = side == WHITE ? 4 : 60;
-    if (Stage != STAGE_CAPTURES && k == home && (origins & SetMask[k]) && !c.checked) {
-        const int other = other_side(side);
-        const uint64_t king_side = side == WHITE ? CASTLE_WK : CASTLE_BK;
-        const uint64_t queen_side = side == WHITE ? CASTLE_WQ : CASTLE_BQ;
-        if ((castling & king_side) && p.squares[k + 1] == EMPTY && p.squares[k + 2] == EMPTY &&
-            p.squares[k + 3] == ROOK && (own & SetMask[k + 3]) && !square_attacked(p, other, k + 1) &&
-            !square_attacked(p, other, k + 2) && !square_attacked(p, other, k + 3)) {
-            const int score = piece_square_value(KING, k, side) + piece_square_value(ROOK, k + 3, side) -
-                              piece_square_value(ROOK, k + 1, side) - piece_square_value(KING, k + 2, side);
-            if (Stage == STAGE_COUNT || Stage == STAGE_ANY) ++count;
-            else if (count < capacity) list[count++] = scored(build_move(k, k + 2, k + 2, KING, KING, EMPTY, castling), score);
-        }
-        if ((castling & queen_side) && p.squares[k - 1] == EMPTY && p.squares[k - 2] == EMPTY &&
-            p.squares[k - 3] == EMPTY && p.squares[k - 4] == ROOK && (own & SetMask[k - 4]) &&
-            !square_attacked(p, other, k - 1) && !square_attacked(p, other, k - 2) &&
-            !square_attacked(p, other, k - 3) && !square_attacked(p, other, k - 4)) {
-            const int score = piece_square_value(KING, k, side) + piece_square_value(ROOK, k - 4, side) -
-                              piece_square_value(ROOK, k - 1, side) - piece_square_value(KING, k - 2, side);
-            if (Stage == STAGE_COUNT || Stage == STAGE_ANY) ++count;
-            else if (count < capacity) list[count++] = scored(build_move(k, k - 2, k - 2, KING, KING, EMPTY, castling), score);
-        }
+    // Every step in generation order; STAGE_ANY tries the king's moves first.
+    [[gnu::always_inline]] inline void run() {
+        if (Stage == STAGE_ANY && !piece_moves<KING>()) return;
+        if (!pawn_moves() || !piece_moves<KNIGHT>() || !piece_moves<BISHOP>() || !piece_moves<ROOK>() ||
+            !piece_moves<QUEEN>())
+            return;
+        if (Stage != STAGE_ANY && !piece_moves<KING>()) return;
+        if (Stage != STAGE_QUIETS && !en_passant_moves()) return;
+        if (Stage != STAGE_CAPTURES) castling_moves();
     }
+};
 
-    return count;
+// Appends the legal moves of the stage in generation order, at most `capacity`
+// of them, from the origins given, and returns their number; the list is not
+// sorted. STAGE_COUNT counts the moves of STAGE_ALL without building them;
+// STAGE_ANY stops counting at the first, trying the king's moves first.
+//
+// Generation order: pieces by kind, each kind's pieces from the lowest square
+// up, each piece's targets from the lowest square up; then en passant; then
+// castling, king side first. A stage keeps that order among its own moves.
+template <int Stage>
+KORVAN_HOT int generate_stage(const Position& p, const MoveContext& c, Move* list, int capacity, Bitboard origins) {
+    StagePass<Stage> pass{p, c, list, capacity, origins};
+    pass.run();
+    return pass.count;
 }
 
 }  // namespace

@@ -16,9 +16,9 @@
 // board (uci_referee.h), and "0000" only when there is no legal move; its
 // ponder move is legal after it; every pv move of an info line is legal in
 // turn; the best move, each line's first move and each current move are
-// among the root moves "searchmoves" names; each "isready" is answered by one readyok and each "uci" by one uciok;
-// after each "position" the engine's game stands where the harness's board
-// does. Any violation traps.
+// among the root moves "searchmoves" names; each "isready" is answered by one
+// readyok and each "uci" by one uciok; after each "position" the engine's
+// game stands where the harness's board does. Any violation traps.
 //
 // Every search is held to a few thousand nodes: the limit checks of a search
 // call search_input_poll, where the harness asks it to stop as a front end's

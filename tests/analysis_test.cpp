@@ -184,5 +184,31 @@ TEST_F(Analysis, MateInNStopsOnceProven) {
     }
 }
 
+// A search whose every root move repeats a position searches no node: it ends
+// after one such iteration when asked to, instead of running through them all.
+TEST_F(Analysis, IterationsWithoutNodesEndTheSearchWhenAsked) {
+    const korvan_test::FenPosition f = korvan_test::load_fen("7k/8/8/8/8/8/5PPq/7K w - - 0 1");  // Kxh2 only
+    Position child = f.p;
+    const Move only = korvan_test::find_move(child, WHITE, NO_MOVE, "h1h2");
+    make_move(child, only, WHITE, 1, NO_MOVE);
+    for (const bool idle_stops : {false, true}) {
+        KeyHistory[0] = child.words[KEY];  // the position after the move came before the root, at ply 1
+        root_position = f.p;
+        root_side = WHITE;
+        lines.clear();
+        SearchLimits limits;
+        limits.depth_limit = 10;
+        limits.use_book = false;
+        limits.stop_when_idle = idle_stops;
+        limits.reporter = &RECORDER;
+        Position p = f.p;
+        const SearchResult result = search_with_limits(p, WHITE, NO_MOVE, 1, limits);
+        EXPECT_TRUE(same_move(result.best, only));
+        EXPECT_EQ(result.score, DRAW_SCORE);
+        EXPECT_EQ(node_count, 0u);
+        EXPECT_EQ(lines.size(), idle_stops ? 1u : 10u);
+    }
+}
+
 }  // namespace
 }  // namespace korvan

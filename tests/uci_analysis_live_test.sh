@@ -3,7 +3,8 @@
 # bestmove, ponderhit turning the ponder search into a timed one, a ponderhit
 # after the ponder search has finished answered at once, stop during a ponder
 # search), commands sent in a burst (one bestmove per go, in order, no line of
-# a search after its bestmove), and a search of more than a second telling
+# a search after its bestmove), an option set during a search taking effect
+# at the next one, and a search of more than a second telling
 # its current root move and its running counts. Nothing here depends on the
 # machine's speed beyond generous time-outs.
 #
@@ -85,6 +86,17 @@ echo stop >&"$to"
 expect bestmove 5
 grep -q '^info currmove [a-h][1-8][a-h][1-8] currmovenumber [0-9]' seen.txt || fail "no currmove line in 3 seconds"
 grep -q '^info nodes [0-9]* nps [0-9]* hashfull [0-9]* time [0-9]' seen.txt || fail "no running counts in 3 seconds"
+
+# An option set during a search waits for it, and holds for the next one.
+echo "go infinite" >&"$to"
+expect "info depth 2" 10 bestmove
+echo "setoption name MultiPV value 2" >&"$to"
+echo stop >&"$to"
+expect bestmove 5
+: >seen.txt
+echo "go depth 2" >&"$to"
+expect bestmove 10
+grep -q '^info depth 2 .* multipv 2 ' seen.txt || fail "MultiPV 2, set during the search before, gave no second line"
 
 echo quit >&"$to"
 wait "$engine_pid" || fail "exit status $? after quit"

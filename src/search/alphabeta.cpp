@@ -90,6 +90,9 @@ KORVAN_HOT inline bool search_move(Node& n, WordArgument m, WordArgument child_k
     if (score >= n.beta) {
         tt_store(n.key, m, score, BOUND_LOWER, n.depth, Quiescence);
         n.cut_score = score;
+        // A parent whose window the table narrowed to this node's true score
+        // takes the refutation's line as its own.
+        if (collect_pv) [[unlikely]] extend_pv(n.ply, m);
         return true;
     }
     if (score > n.alpha) {

@@ -16,14 +16,16 @@ Move legal_move_like(Position& p, int side, Move previous_move, Move wanted) {
     return NO_MOVE;
 }
 
-// The table's exact move for the position, legal there, unless the position
-// repeats one of the line's (keys[0..length-1]); else NO_MOVE.
+// The table's move for the position, when the search proved it best there (an
+// exact score) or good enough to refute the move before it (a lower bound),
+// legal there, unless the position repeats one of the line's
+// (keys[0..length-1]); else NO_MOVE.
 Move table_move(Position& p, int side, Move previous_move, const uint64_t* keys, int length) {
     const uint64_t key = p.words[KEY];
     for (int i = 0; i < length; ++i)
         if (keys[i] == key) return NO_MOVE;
     const TranspositionEntry* entry = tt_probe(key);
-    if (!entry || entry->bound() != BOUND_EXACT || entry->move == 0) return NO_MOVE;
+    if (!entry || entry->bound() > BOUND_LOWER || entry->move == 0) return NO_MOVE;
     return legal_move_like(p, side, previous_move, entry->move);
 }
 

@@ -302,14 +302,14 @@ int64_t usable_clock_ms(int64_t time_ms, int64_t overhead_ms);
 // ---- Principal variation from the table ----------------------------------------------
 
 // The line that starts with best: best, then the table's move at each following
-// position for as long as the table holds an exact entry for it whose move is
-// legal there and the line repeats no position. At most max_length moves (and
+// position for as long as the table holds an exact or lower-bound entry for it
+// whose move is legal there and the line repeats no position. At most max_length moves (and
 // MAX_PV_LENGTH). The position is unchanged on return.
 int extract_pv(Position& p, int side, Move previous_move, Move best, int max_length, Move* pv);
 
 // The search's line (each move checked against the position's legal moves; the
 // line ends before one that is not), then, while the line is shorter than
-// depth, the table's exact moves after it as extract_pv takes them. At most
+// depth, the table's moves after it as extract_pv takes them. At most
 // MAX_PV_LENGTH moves; the position is unchanged on return.
 int complete_pv(Position& p, int side, Move previous_move, const Move* line, int length, int depth, Move* pv);
 

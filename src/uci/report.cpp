@@ -46,14 +46,16 @@ std::string score_text(int score) {
 }
 
 void report_iteration(const IterationReport& r) {
-    std::string out = "info depth " + std::to_string(r.depth) + " seldepth " + std::to_string(r.seldepth) +
-                      " multipv " + std::to_string(r.multipv) + " score " + score_text(r.score);
-    if (r.lower_bound) out += " lowerbound";
-    out += counts() + " pv";
     Move pv[MAX_PV_LENGTH];
     const int length = r.pv_length > 0
                            ? complete_pv(game.game_position, game.side_to_move, game.last_move, r.pv, r.pv_length, r.depth, pv)
                            : extract_pv(game.game_position, game.side_to_move, game.last_move, r.best, r.depth, pv);
+    // Answers from the table reach no deeper node, but the line shows how deep it goes.
+    const int seldepth = std::max(r.seldepth, length);
+    std::string out = "info depth " + std::to_string(r.depth) + " seldepth " + std::to_string(seldepth) + " multipv " +
+                      std::to_string(r.multipv) + " score " + score_text(r.score);
+    if (r.lower_bound) out += " lowerbound";
+    out += counts() + " pv";
     for (int i = 0; i < length; ++i) out += ' ' + move_name(pv[i]);
     if (r.multipv == 1) best_reply = length > 1 ? pv[1] : NO_MOVE;
     out += '\n';

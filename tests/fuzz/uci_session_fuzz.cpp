@@ -17,8 +17,9 @@
 // ponder move is legal after it; every pv move of an info line is legal in
 // turn; the best move, each line's first move and each current move are
 // among the root moves "searchmoves" names; each "isready" is answered by one
-// readyok and each "uci" by one uciok; after each "position" the engine's
-// game stands where the harness's board does. Any violation traps.
+// readyok and each "uci" by one uciok; after every line the engine's game
+// stands where the harness's board does (only "position" moves it). Any
+// violation traps.
 //
 // Every search is held to a few thousand nodes: the limit checks of a search
 // call search_input_poll, where the harness asks it to stop as a front end's
@@ -290,11 +291,9 @@ bool carry_out(std::vector<std::string>& lines, std::vector<bool>& taken, size_t
     const std::vector<Move> allowed = command == "go" ? searchmoves_of(words, b) : std::vector<Move>{};
     judge_output(new_lines(out), command, readyok_expected, b, allowed);
     if (!sound_board(game.game_position)) violation("board", line);
-    if (command == "position") {
-        read_position(words, b);
-        if (!same_as_game(b, game.game_position, game.side_to_move, game.last_move))
-            violation("the game differs from the position", line);
-    }
+    if (command == "position") read_position(words, b);
+    if (!same_as_game(b, game.game_position, game.side_to_move, game.last_move))
+        violation("the game differs from the position", line);
     return more;
 }
 

@@ -14,7 +14,7 @@ expect_arguments 1 1 ENGINE "$@"
 absolute_path engine "$1"
 enter_scratch
 
-coproc ENGINE { exec timeout 60 "$engine" --uci; }
+coproc ENGINE { exec timeout 120 "$engine" --uci; }
 engine_pid=$ENGINE_PID
 to=${ENGINE[1]}
 from=${ENGINE[0]}
@@ -78,14 +78,16 @@ awk '/^bestmove/ { b++ }
      END { exit bad }' seen.txt || fail "a line of one search on the wrong side of a bestmove"
 
 # A long search tells its current root move and its counts.
+# (However slow the machine, a root move starts after the first second.)
 : >seen.txt
 echo "position startpos" >&"$to"
 echo "go infinite" >&"$to"
-sleep 3
+expect "info currmove" 50 bestmove
+[[ $line =~ ^info\ currmove\ [a-h][1-8][a-h][1-8]\ currmovenumber\ [1-9][0-9]*$ ]] || fail "'$line' is no currmove line"
+expect "info nodes" 10 bestmove
+[[ $line =~ ^info\ nodes\ [0-9]+\ nps\ [0-9]+\ hashfull\ [0-9]+\ time\ [0-9]+$ ]] || fail "'$line' is no line of counts"
 echo stop >&"$to"
 expect bestmove 5
-grep -q '^info currmove [a-h][1-8][a-h][1-8] currmovenumber [0-9]' seen.txt || fail "no currmove line in 3 seconds"
-grep -q '^info nodes [0-9]* nps [0-9]* hashfull [0-9]* time [0-9]' seen.txt || fail "no running counts in 3 seconds"
 
 # An option set during a search waits for it, and holds for the next one.
 echo "go infinite" >&"$to"

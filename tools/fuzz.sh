@@ -3,7 +3,7 @@
 # `make fuzz` does), each for FUZZ_SECONDS seconds (default 60), starting from
 # the kept corpus in tests/fuzz/corpus/NAME.
 #
-#   tools/fuzz.sh BUILD_DIR [HARNESS...]     harnesses: command_loop book fen_moves
+#   tools/fuzz.sh BUILD_DIR [HARNESS...]     harnesses: command_loop book fen_moves uci_session
 #
 # New inputs go to BUILD_DIR/corpus/NAME, never into the kept corpus; a crash,
 # leak or timeout is saved as a file that reproduces it under
@@ -21,7 +21,7 @@ shift
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${FUZZ_SECONDS:-60}
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(command_loop book fen_moves)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(command_loop book fen_moves uci_session)
 
 status=0
 for name in "${harnesses[@]}"; do

@@ -86,6 +86,8 @@ void announce_start() {
 
 }  // namespace
 
+const InputProtocol& uci_input_protocol() { return UCI_INPUT; }
+
 void command_uci() {
     std::printf("id name %s (%s)\n", ENGINE_NAME, BUILD_WIDTH);
     std::printf("id author the Korvan developers\n");

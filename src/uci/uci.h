@@ -9,6 +9,8 @@
 
 namespace korvan {
 
+struct InputProtocol;
+
 // Runs the UCI session until "quit" or the end of input; returns the exit
 // status. greeted: the first line, "uci", has been read already (after the
 // xboard banner and prompt), so the session answers it first, on a fresh line.
@@ -18,5 +20,9 @@ int uci_loop(bool greeted);
 
 // Carries out one UCI command line that arrived at arrival_ms; false on "quit".
 bool handle_uci_command(const std::string& line, int64_t arrival_ms);
+
+// What the session does with a line that arrives during a search, for a
+// caller that hands it its lines itself (a test harness, with no reader).
+const InputProtocol& uci_input_protocol();
 
 }  // namespace korvan

@@ -36,8 +36,10 @@ cd "$tmp/cwd" || exit 2
 # The timeout only guards against a hang.
 coproc ENGINE { exec timeout 120 "$engine" "${args[@]}" 2>"$tmp/stderr"; }
 engine_pid=$ENGINE_PID
-to_engine=${ENGINE[1]}
-from_engine=${ENGINE[0]}
+# Copies of the pipes: bash closes the coprocess's own once it has ended,
+# which could lose the engine's last lines.
+exec {to_engine}>&"${ENGINE[1]}" {from_engine}<&"${ENGINE[0]}"
+eval "exec ${ENGINE[1]}>&- ${ENGINE[0]}<&-"
 
 : >"$tmp/stdout"
 while IFS= read -r command; do

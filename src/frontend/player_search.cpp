@@ -2,6 +2,8 @@
 // pondering on the expected reply, and analysis; their thinking lines and
 // stat01 answers, and what a line that arrives during one of them does.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -286,6 +288,9 @@ bool player_during_search(std::string_view word, const std::string& line) {
         return true;
     }
     if (!thinking && word == "ping" && !running.queued) {
+        // A "." before it is answered first: the search does so at its next
+        // limit check, or the session as the search ends, within moments.
+        for (int i = 0; running.stat_requested && i < 1000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const std::vector<std::string> words = words_of(line);
         std::printf("pong %s\n", words.size() > 1 ? words[1].c_str() : "");
         return true;

@@ -12,9 +12,7 @@
 
 namespace korvan {
 
-namespace {
-
-void write_features() {
+void write_common_features() {
     std::printf(
         "feature myname=\"%s\"\n"
         "feature reuse=1\n"
@@ -24,9 +22,15 @@ void write_features() {
         "feature usermove=1\n"
         "feature san=0\n"
         "feature time=1\n"
-        "feature debug=1\n"
-        "feature done=1\n",
+        "feature debug=1\n",
         ENGINE_NAME);
+}
+
+namespace {
+
+void write_features() {
+    write_common_features();
+    std::printf("feature done=1\n");
 }
 
 // The budget is 32-bit arithmetic that wraps around on overflow (a clock or

@@ -90,6 +90,9 @@ void command_result(const char* line);
 // "1-0 {White mates}", "0-1 {Black mates}" or "1/2-1/2 {Stalemate}".
 void claim_result();
 
+// The nine feature lines before "feature done=1" in answer to "protover".
+void write_common_features();
+
 // What command_loop returns when the first command line is "uci".
 constexpr int SWITCH_TO_UCI = -1;
 

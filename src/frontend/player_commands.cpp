@@ -19,17 +19,9 @@ PlayerSettings player;
 namespace {
 
 void write_features() {
+    std::printf("feature done=0\n");
+    write_common_features();
     std::printf(
-        "feature done=0\n"
-        "feature myname=\"%s\"\n"
-        "feature reuse=1\n"
-        "feature setboard=1\n"
-        "feature memory=1\n"
-        "feature smp=1\n"
-        "feature usermove=1\n"
-        "feature san=0\n"
-        "feature time=1\n"
-        "feature debug=1\n"
         "feature ping=1\n"
         "feature analyze=1\n"
         "feature colors=0\n"
@@ -41,7 +33,7 @@ void write_features() {
         "feature option=\"OwnBook -check %d\"\n"
         "feature option=\"Book File -file %s\"\n"
         "feature done=1\n",
-        ENGINE_NAME, player.multipv, MAX_MULTIPV, player.own_book ? 1 : 0, player.book_file.c_str());
+        player.multipv, MAX_MULTIPV, player.own_book ? 1 : 0, player.book_file.c_str());
 }
 
 // The number at the start of text (trailing characters are not read); false

@@ -48,6 +48,11 @@ if IFS= read -r -t 1 line <&"$from" && [[ $line == bestmove* ]]; then fail "'$li
 echo ponderhit >&"$to"
 expect bestmove 5
 
+# A ponderhit right behind its go (the opponent answered at once) still gives
+# the search its clock.
+printf 'go ponder wtime 3000 btime 3000\nponderhit\n' >&"$to"
+expect bestmove 5
+
 # A ponder search that has finished (its depth limit) waits, and answers a
 # ponderhit at once.
 echo "go ponder wtime 3000 btime 3000 depth 2" >&"$to"

@@ -60,6 +60,9 @@ extern bool ponder_allowed;
 // line from now, or answers at once when it has finished. False when no
 // ponder search runs.
 bool take_ponderhit();
+// On the search's thread, at each limit check and iteration: a ponderhit's
+// deadlines, once one has come.
+void apply_ponderhit();
 
 // The reporter of UCI searches (report.cpp): start_search_reports sets when
 // the search began; expected_reply is the reply its best line expects.

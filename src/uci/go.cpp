@@ -29,6 +29,8 @@ enum PonderState { NOT_PONDERING, PONDERING, PONDER_DONE, PONDER_HIT };
 std::atomic<int> ponder_state{NOT_PONDERING};
 ClockBudget ponder_budget{0, 0};
 bool ponder_timed = false;  // the go line gave a clock for after the ponderhit
+std::atomic<int64_t> ponderhit_ms{0};
+std::atomic<bool> ponderhit_pending{false};
 
 bool read_field(const std::vector<std::string>& words, size_t& i, int64_t& field) {
     int64_t v;
@@ -158,9 +160,11 @@ SearchLimits limits_of(const GoRequest& go, int side, int64_t arrival_ms, int64_
 bool take_ponderhit() {
     int state = PONDERING;
     if (ponder_timed && ponder_state.compare_exchange_strong(state, PONDER_HIT)) {
-        // The clock of the go line runs from now.
-        const int64_t now = read_steady_ms();
-        move_search_deadlines(now + ponder_budget.soft_ms, now + ponder_budget.hard_ms);
+        // The clock of the go line runs from now; the search itself takes the
+        // new deadlines at its next check (a ponderhit may come before the
+        // search has even set its own).
+        ponderhit_ms = read_steady_ms();
+        ponderhit_pending = true;
         return true;
     }
     // Over, or with no clock to go on with: answer now.
@@ -172,6 +176,12 @@ bool take_ponderhit() {
         }
     }
     return false;
+}
+
+void apply_ponderhit() {
+    if (!ponderhit_pending.exchange(false)) return;
+    const int64_t hit = ponderhit_ms.load();
+    move_search_deadlines(hit + ponder_budget.soft_ms, hit + ponder_budget.hard_ms);
 }
 
 void command_go(const std::vector<std::string>& words, int64_t arrival_ms) {
@@ -198,6 +208,7 @@ void command_go(const std::vector<std::string>& words, int64_t arrival_ms) {
     if (go.ponder) {
         ponder_timed = time_budget(go, us, move_overhead_ms, budget);
         ponder_budget = budget;
+        ponderhit_pending = false;
         ponder_state = PONDERING;
     }
 

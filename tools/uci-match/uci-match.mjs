@@ -116,12 +116,14 @@ function parseArgs(argv) {
         else die(`unknown argument '${arg}'\n${USAGE}`);
     }
     for (const [k, e] of a.engines.entries()) if (!e.cmd) die(`--engine${k + 1} is missing\n${USAGE}`);
+    const slots = Math.min(a.concurrency, a.games);
     if (a.pin) {
         if (a.engines.some((e) => e.cpus)) die('--pin and --cpus1/--cpus2 do not go together');
+        if (a.pin.length < 2 * slots)
+            die(`--pin needs two processors for each game at once: ${2 * slots} for ${slots}, not ${a.pin.length}`);
         a.engines[0].cpus = a.pin.filter((_, i) => i % 2 === 0);
         a.engines[1].cpus = a.pin.filter((_, i) => i % 2 === 1);
     }
-    const slots = Math.min(a.concurrency, a.games);
     for (const [k, e] of a.engines.entries())
         if (e.cpus && e.cpus.length < slots)
             die(`engine${k + 1} has ${e.cpus.length} processor(s) to pin to, for ${slots} games at once`);

@@ -8,6 +8,9 @@
 //   --null-at N      answers "bestmove 0000"
 //   --slow-at N      answers 30 ms after its clock has run out
 //   --slow-by MS     how late --slow-at answers (default 30)
+//   --early-at N     answers a "go ponder" at once, before ponderhit or stop
+// With "setoption name Ponder value true" its bestmove names a ponder move (a
+// random reply), and a "go ponder" waits for "ponderhit" or "stop".
 // Only a tool for the runner; it plays no chess worth the name.
 import { createInterface } from 'node:readline';
 import { Chess } from 'chess.js';
@@ -21,14 +24,23 @@ for (let i = 0; i + 1 < args.length; i += 2) {
 }
 let board = new Chess();
 let searches = 0;
+let ponder = false;        // the Ponder option
+let waiting = null;        // the bestmove line of a ponder search, until ponderhit or stop
 let seed = 12345;
 const random = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n; };
 const out = (line) => process.stdout.write(line + '\n');
 
 createInterface({ input: process.stdin }).on('line', (line) => {
     const words = line.trim().split(/\s+/);
-    if (words[0] === 'uci') { out('id name fake-engine'); out('option name Hash type spin default 1 min 1 max 16'); out('uciok'); }
+    if (words[0] === 'uci') {
+        out('id name fake-engine');
+        out('option name Hash type spin default 1 min 1 max 16');
+        out('option name Ponder type check default false');
+        out('uciok');
+    }
     else if (words[0] === 'isready') out('readyok');
+    else if (words[0] === 'setoption' && /^setoption name ponder value true$/i.test(line.trim())) ponder = true;
+    else if ((words[0] === 'ponderhit' || words[0] === 'stop') && waiting) { out(waiting); waiting = null; }
     else if (words[0] === 'quit') process.exit(0);
     else if (words[0] === 'position') {
         board = new Chess();
@@ -38,12 +50,21 @@ createInterface({ input: process.stdin }).on('line', (line) => {
         searches += 1;
         const clock = Number(words[words.indexOf(board.turn() === 'w' ? 'wtime' : 'btime') + 1]);
         const legal = board.moves({ verbose: true });
-        const move = legal[random(legal.length)].lan;
+        const chosen = legal[random(legal.length)];
+        const move = chosen.lan;
+        let tail = '';
+        if (ponder) {
+            const after = new Chess(board.fen());
+            after.move(chosen);
+            const replies = after.moves({ verbose: true });
+            if (replies.length) tail = ` ponder ${replies[random(replies.length)].lan}`;
+        }
+        if (words[1] === 'ponder' && searches !== at.early) { waiting = `bestmove ${move}${tail}`; return; }
         if (searches === at.crash) process.exit(3);
         else if (searches === at.hang) { /* silence */ }
         else if (searches === at.illegal) out('bestmove a1a1');
         else if (searches === at.null) out('bestmove 0000');
         else if (searches === at.slow) setTimeout(() => out(`bestmove ${move}`), clock + slowBy);
-        else out(`bestmove ${move}`);
+        else out(`bestmove ${move}${tail}`);
     }
 });

@@ -8,6 +8,13 @@
 // "bestmove" line (monotonic clock). It is taken off the mover's clock; a
 // clock below zero after the move loses on time, by that many ms; otherwise
 // the increment is added. No slack of any kind is given.
+//
+// Pondering (--ponder1, --ponder2): when an engine's bestmove names a ponder
+// move, the engine at once gets that line and "go ponder" with the clocks as
+// they stand after its move; if the opponent then plays the expected move it
+// gets "ponderhit", and its clock runs from the ponderhit to its bestmove; if
+// not, "stop", its ponder bestmove is read and dropped, and the move goes on
+// as usual with "position" and "go".
 
 import { spawn } from 'node:child_process';
 import { createWriteStream, readFileSync } from 'node:fs';
@@ -41,6 +48,13 @@ const USAGE = `usage: uci-match.sh --engine1 CMD --engine2 CMD [options]
                                    (default 5000); also the limit for uciok and
                                    readyok
   --log FILE                     write all engine traffic, with times, to FILE
+  --ponder1, --ponder2           set the engine's Ponder option to true and
+                                   play the pondering protocol with it
+  --pin LIST                     pin each engine process to a processor of
+                                   LIST (4-11 or 4,5,8-9): game slot s gets
+                                   the 2s-th for engine 1, the next for engine 2
+  --cpus1 LIST, --cpus2 LIST     pin engine 1 (or 2) of slot s to the s-th
+                                   processor of LIST
   --quiet                        no line per finished game
 `;
 
@@ -51,8 +65,9 @@ function die(msg) {
 
 function parseArgs(argv) {
     const a = {
-        engines: [{ cmd: null, options: [], name: null, dir: '.' },
-                  { cmd: null, options: [], name: null, dir: '.' }],
+        engines: [{ cmd: null, options: [], name: null, dir: '.', ponder: false, cpus: null },
+                  { cmd: null, options: [], name: null, dir: '.', ponder: false, cpus: null }],
+        pin: null,
         baseMs: 10000, incMs: 100, timeText: '10+0.1',
         games: 100, concurrency: 1, pgn: null,
         openings: path.join(TOOL_DIR, 'openings.txt'),
@@ -69,6 +84,7 @@ function parseArgs(argv) {
         if (!m) die(`unknown argument '${arg}'\n${USAGE}`);
         const [, key, which] = m;
         if (key === 'quiet' && !which) { a.quiet = true; continue; }
+        if (key === 'ponder' && which && m[3] === undefined) { a.engines[Number(which) - 1].ponder = true; continue; }
         let val = m[3];
         if (val === undefined) {
             if (i + 1 >= argv.length) die(`${arg} needs a value`);
@@ -95,10 +111,37 @@ function parseArgs(argv) {
         else if (!e && key === 'max-plies') a.maxPlies = int(val, '--max-plies', 1);
         else if (!e && key === 'margin') a.marginMs = int(val, '--margin', 0);
         else if (!e && key === 'log') a.log = val;
+        else if (!e && key === 'pin') a.pin = cpuList(val, '--pin');
+        else if (e && key === 'cpus') e.cpus = cpuList(val, arg.split('=')[0]);
         else die(`unknown argument '${arg}'\n${USAGE}`);
     }
     for (const [k, e] of a.engines.entries()) if (!e.cmd) die(`--engine${k + 1} is missing\n${USAGE}`);
+    const slots = Math.min(a.concurrency, a.games);
+    if (a.pin) {
+        if (a.engines.some((e) => e.cpus)) die('--pin and --cpus1/--cpus2 do not go together');
+        if (a.pin.length < 2 * slots)
+            die(`--pin needs two processors for each game at once: ${2 * slots} for ${slots}, not ${a.pin.length}`);
+        a.engines[0].cpus = a.pin.filter((_, i) => i % 2 === 0);
+        a.engines[1].cpus = a.pin.filter((_, i) => i % 2 === 1);
+    }
+    for (const [k, e] of a.engines.entries())
+        if (e.cpus && e.cpus.length < slots)
+            die(`engine${k + 1} has ${e.cpus.length} processor(s) to pin to, for ${slots} games at once`);
+    for (const e of a.engines) if (e.ponder && !e.options.some(([n]) => n.toLowerCase() === 'ponder')) e.options.push(['Ponder', 'true']);
     return a;
+}
+
+// "4-7,9" -> [4, 5, 6, 7, 9]
+function cpuList(text, name) {
+    const out = [];
+    for (const part of text.split(',')) {
+        const r = /^(\d+)(?:-(\d+))?$/.exec(part.trim());
+        if (!r) die(`${name} wants processors like 4-11 or 4,6,8, not '${text}'`);
+        const lo = Number(r[1]), hi = Number(r[2] ?? r[1]);
+        if (hi < lo) die(`${name}: '${part}' runs backwards`);
+        for (let c = lo; c <= hi; ++c) out.push(c);
+    }
+    return out;
 }
 
 // ----------------------------------------------------------------- openings
@@ -145,8 +188,10 @@ function logLine(tag, dir, line) {
 const liveEngines = new Set();
 
 class Engine {
-    constructor(spec, tag) {
-        this.spec = spec;       // { cmd, options, name, dir }
+    constructor(spec, tag, cpu = null) {
+        this.spec = spec;       // { cmd, options, name, dir, ponder, cpus }
+        this.cpu = cpu;         // the processor its process is pinned to, or null
+        this.pondering = null;  // { move, early } while a ponder search runs
         this.tag = tag;         // e.g. "e1#0": engine 1 in slot 0, for the log
         this.proc = null;
         this.idName = null;
@@ -165,7 +210,10 @@ class Engine {
         this.optionNames.clear();
         // exec, so that the shell becomes the engine; its own process group,
         // so that a kill reaches whatever the command line started.
-        const proc = spawn('/bin/sh', ['-c', `exec ${this.spec.cmd}`], {
+        this.pondering = null;
+        const argv = ['/bin/sh', '-c', `exec ${this.spec.cmd}`];
+        if (this.cpu !== null) argv.unshift('taskset', '-c', String(this.cpu));
+        const proc = spawn(argv[0], argv.slice(1), {
             cwd: this.spec.dir, stdio: ['pipe', 'pipe', 'ignore'], detached: true,
         });
         this.proc = proc;
@@ -193,6 +241,8 @@ class Engine {
             }
             const w = this.waiter;
             if (w && w.match(line)) this.finish({ status: 'ok', line, t });
+            else if (!w && this.pondering && !this.pondering.early && /^bestmove(\s|$)/.test(line))
+                this.pondering.early = { line, t };   // against the protocol: before ponderhit or stop
         }
     }
 
@@ -307,8 +357,32 @@ function fmtClock(ms) {
     return `${h}:${String(m).padStart(2, '0')}:${sec.toFixed(3).padStart(6, '0')}`;
 }
 
-// Plays one game. white and black are { engine, idx } with idx 0 for engine 1.
+const isBestmove = (l) => l === 'bestmove' || l.startsWith('bestmove ');
+
+// Ends a ponder search that is no longer wanted: "stop", and its bestmove read
+// and dropped. Returns null, or why the engine failed (it is then killed).
+async function dropPonder(eng, marginMs) {
+    const p = eng.pondering;
+    if (!p) return null;
+    if (p.early) { eng.pondering = null; return null; }   // it has answered already
+    eng.send('stop');
+    const r = await eng.expect(isBestmove, marginMs);
+    eng.pondering = null;
+    if (r.status === 'ok') return null;
+    eng.kill();
+    return r.status === 'exit' ? `crashed while pondering (${r.how})` : `gave no bestmove within ${marginMs} ms of stop`;
+}
+
+// Plays one game; then stops whatever ponder search is still running, so that
+// both engines are idle for the next one.
 async function playGame(cfg, gameNo, opening, white, black, warn) {
+    const game = await playOneGame(cfg, gameNo, opening, white, black, warn);
+    for (const { engine } of [white, black]) await dropPonder(engine, cfg.marginMs);
+    return game;
+}
+
+// Plays one game. white and black are { engine, idx } with idx 0 for engine 1.
+async function playOneGame(cfg, gameNo, opening, white, black, warn) {
     const game = {
         no: gameNo, opening, white: white.idx, black: black.idx,
         whiteName: white.engine.label(), blackName: black.engine.label(),
@@ -316,6 +390,9 @@ async function playGame(cfg, gameNo, opening, white, black, warn) {
         clockAfter: [[], []],     // per engine: clock after its k-th move, increment added
         lowClock: [Infinity, Infinity],  // per engine: lowest clock after a move, before the increment
         timeLoss: null, illegal: null, failure: null,
+        // per engine: ponder hits and misses, bestmoves without a ponder move,
+        // ponder moves that are not legal, bestmoves sent before ponderhit/stop
+        ponder: [0, 1].map(() => ({ hits: 0, misses: 0, none: 0, bad: 0, early: 0 })),
     };
     const side = { w: white, b: black };
     const colourName = { w: 'White', b: 'Black' };
@@ -364,10 +441,35 @@ async function playGame(cfg, gameNo, opening, white, black, warn) {
 
         const c = board.turn();
         const { engine: eng, idx } = side[c];
-        const pos = uciMoves.length ? `position startpos moves ${uciMoves.join(' ')}` : 'position startpos';
-        const wt = Math.floor(clock.w), bt = Math.floor(clock.b);
-        const tGo = eng.send(`${pos}\ngo wtime ${wt} btime ${bt} winc ${cfg.incMs} binc ${cfg.incMs}`);
-        const r = await eng.expect((l) => l === 'bestmove' || l.startsWith('bestmove '), clock[c] + cfg.marginMs);
+        let tGo = null, r = null;
+        const pon = eng.pondering;
+        if (pon && pon.move === uciMoves[uciMoves.length - 1]) {
+            // A ponder hit: the clock runs from the ponderhit.
+            game.ponder[idx].hits += 1;
+            eng.pondering = null;
+            if (pon.early) {
+                game.ponder[idx].early += 1;
+                tGo = now();
+                r = { status: 'ok', line: pon.early.line, t: tGo };
+            } else {
+                tGo = eng.send('ponderhit');
+                r = await eng.expect(isBestmove, clock[c] + cfg.marginMs);
+            }
+        } else if (pon) {
+            game.ponder[idx].misses += 1;
+            if (pon.early) game.ponder[idx].early += 1;
+            const why = await dropPonder(eng, cfg.marginMs);
+            if (why) {
+                game.failure = { idx, kind: /crash/.test(why) ? 'crash' : 'hang', why, ply: uciMoves.length };
+                return end(c === 'w' ? '0-1' : '1-0', game.failure.kind, `${colourName[c]} ${why}`, c);
+            }
+        }
+        if (!r) {
+            const pos = uciMoves.length ? `position startpos moves ${uciMoves.join(' ')}` : 'position startpos';
+            const wt = Math.floor(clock.w), bt = Math.floor(clock.b);
+            tGo = eng.send(`${pos}\ngo wtime ${wt} btime ${bt} winc ${cfg.incMs} binc ${cfg.incMs}`);
+            r = await eng.expect(isBestmove, clock[c] + cfg.marginMs);
+        }
         if (r.status !== 'ok') {
             const kind = r.status === 'exit' ? 'crash' : 'hang';
             const why = kind === 'crash' ? `crashed while thinking (${r.how})`
@@ -402,6 +504,20 @@ async function playGame(cfg, gameNo, opening, white, black, warn) {
         uciMoves.push(text);
         game.sans.push(m.san);
         game.comments.push(`[%clk ${fmtClock(clock[c])}] [%emt ${(used / 1000).toFixed(3)}]`);
+
+        // The engine ponders on the reply it names, unless the game is over.
+        if (eng.spec.ponder && !board.isGameOver() && uciMoves.length < cfg.maxPlies) {
+            const words = r.line.split(/\s+/);
+            const at = words.indexOf('ponder');
+            const reply = at > 0 ? words[at + 1] : undefined;
+            if (!reply) game.ponder[idx].none += 1;
+            else if (!playUci(new Chess(board.fen()), reply)) game.ponder[idx].bad += 1;
+            else {
+                eng.pondering = { move: reply, early: null };
+                eng.send(`position startpos moves ${uciMoves.join(' ')} ${reply}\n` +
+                         `go ponder wtime ${Math.floor(clock.w)} btime ${Math.floor(clock.b)} winc ${cfg.incMs} binc ${cfg.incMs}`);
+            }
+        }
     }
 }
 
@@ -482,6 +598,12 @@ function summary(cfg, unsorted, names, wallMs, aborted) {
     p();
     p(`uci-match: ${names[0]} (engine1) vs ${names[1]} (engine2), ${cfg.timeText} (${cfg.baseMs} ms + ${cfg.incMs} ms), ` +
       `concurrency ${cfg.concurrency}, ${(wallMs / 1000).toFixed(0)} s${aborted ? `, ABORTED: ${aborted}` : ''}`);
+    const extras = [];
+    for (const [k, e] of cfg.engines.entries()) {
+        if (e.ponder) extras.push(`engine${k + 1} ponders`);
+        if (e.cpus) extras.push(`engine${k + 1} pinned to ${e.cpus.slice(0, Math.min(cfg.concurrency, cfg.games)).join(',')}`);
+    }
+    if (extras.length) p(extras.join(', '));
     if (n === 0) { p('no game finished'); return out.join('\n'); }
     const e = eloFigures(w, d, l);
     p(`games ${n}   engine1 wins ${w}, draws ${d}, losses ${l}   score ${(w + d / 2).toFixed(1)}/${n} = ${(100 * e.score).toFixed(1)}%`);
@@ -506,6 +628,11 @@ function summary(cfg, unsorted, names, wallMs, aborted) {
             hangs: games.filter((g) => g.failure?.idx === idx && g.failure.kind === 'hang').length,
             lowest: lows.length ? Math.min(...lows) : null,
             lowMedian: median(lows),
+            ponders: cfg.engines[idx].ponder,
+            p: ['hits', 'misses', 'none', 'bad', 'early'].reduce((acc, k) => {
+                acc[k] = games.reduce((sum, g) => sum + g.ponder[idx][k], 0);
+                return acc;
+            }, {}),
             marks: CLOCK_MARKS.map((k) => {
                 const v = games.map((g) => g.clockAfter[idx][k - 1]).filter((x) => x !== undefined);
                 return { k, median: median(v), count: v.length };
@@ -523,6 +650,16 @@ function summary(cfg, unsorted, names, wallMs, aborted) {
         ...CLOCK_MARKS.map((k, i) => [`clock after move ${k} (ms, median)`,
             (x) => (x.marks[i].median === null ? '-' : `${x.marks[i].median.toFixed(0)} (${x.marks[i].count} games)`)]),
     ];
+    if (cfg.engines.some((e) => e.ponder)) {
+        const rate = (x) => (x.p.hits + x.p.misses ? `${(100 * x.p.hits / (x.p.hits + x.p.misses)).toFixed(1)}%` : '-');
+        rows.push(['pondering', (x) => (x.ponders ? 'on' : 'off')],
+                  ['ponder hits', (x) => (x.ponders ? String(x.p.hits) : '-')],
+                  ['ponder misses', (x) => (x.ponders ? String(x.p.misses) : '-')],
+                  ['ponder hit rate', (x) => (x.ponders ? rate(x) : '-')],
+                  ['bestmoves without a ponder move', (x) => (x.ponders ? String(x.p.none) : '-')],
+                  ['illegal ponder moves', (x) => (x.ponders ? String(x.p.bad) : '-')],
+                  ['bestmoves before ponderhit/stop', (x) => (x.ponders ? String(x.p.early) : '-')]);
+    }
     const head = ['', 'engine1', 'engine2'];
     const cells = rows.map(([label, f]) => [label, f(per[0]), f(per[1])]);
     const wid = [0, 1, 2].map((c) => Math.max(head[c].length, ...cells.map((r) => r[c].length)));
@@ -573,7 +710,7 @@ async function main() {
     const warn = (msg) => { if (!warned.has(msg)) { warned.add(msg); process.stderr.write(`uci-match: warning: ${msg}\n`); } };
 
     const slots = Array.from({ length: Math.min(cfg.concurrency, cfg.games) }, (_, s) =>
-        [new Engine(cfg.engines[0], `e1#${s}`), new Engine(cfg.engines[1], `e2#${s}`)]);
+        [0, 1].map((k) => new Engine(cfg.engines[k], `e${k + 1}#${s}`, cfg.engines[k].cpus ? cfg.engines[k].cpus[s] : null)));
     const names = [null, null];
     const games = [];
     let next = 0;

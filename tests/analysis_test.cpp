@@ -163,6 +163,16 @@ TEST_F(Analysis, NamedRootMovesAreTheOnlyOnes) {
     for (const Line& l : lines) EXPECT_TRUE(same_move(l.moves[0], named[0]) || same_move(l.moves[0], named[1]));
 }
 
+// Named moves none of which the list holds (a castling the generator does not
+// make, say) restrict nothing: the search never claims there is no move.
+TEST_F(Analysis, NamedMovesOutsideTheListRestrictNothing) {
+    korvan_test::FenPosition f = korvan_test::load_fen(POSITIONS[0]);
+    const std::vector<Move> named = {build_move(4, 6, 6, KING, KING, EMPTY, f.p.words[CASTLING])};
+    const SearchResult result = run(POSITIONS[0], 3, 1, named);
+    EXPECT_NE(result.best, NO_MOVE);
+    EXPECT_EQ(lines.size(), 3u);
+}
+
 // A mate in N stops the search at its first iteration that proves it.
 TEST_F(Analysis, MateInNStopsOnceProven) {
     const struct {

@@ -45,17 +45,20 @@ RootLine best_line;
 RootLine lines[MAX_MOVES];
 int line_count = 0;
 
-// Keeps only the root moves the limits name, in the generator's order.
+// Keeps only the root moves the limits name, swapped to the front in the
+// list's order; all of them when it names none of the list's.
 int keep_named_moves(Move* list, int count, const SearchLimits& limits) {
     if (limits.root_move_count <= 0) return count;
     int kept = 0;
     for (int i = 0; i < count; ++i)
         for (int j = 0; j < limits.root_move_count; ++j)
             if (same_move(list[i], limits.root_moves[j])) {
-                list[kept++] = list[i];
+                const Move m = list[i];
+                list[i] = list[kept];
+                list[kept++] = m;
                 break;
             }
-    return kept;
+    return kept > 0 ? kept : count;  // no swap was made when none is named
 }
 
 // The line of root move m just searched: m, then what the search kept below

@@ -105,7 +105,7 @@ package)
         esac
     done
     description=$(field Description)
-    [ "$(head -1 <<<"$description")" = "chess engine for xboard-protocol front ends" ] || fail "Description summary: $description"
+    [ "$(head -1 <<<"$description")" = "chess engine for xboard and UCI front ends" ] || fail "Description summary: $description"
     [ "$(wc -l <<<"$description")" -gt 3 ] && ! grep -q '^ \.$' <<<"$description" ||
         fail "Description is not one paragraph: $description"
     owners=$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')

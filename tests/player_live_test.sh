@@ -19,29 +19,9 @@ limit_kb=${2:-}
 absolute_path engine "$1"
 enter_scratch
 
-start() {
-    if [ -n "$limit_kb" ]; then
-        coproc ENGINE { ulimit -S -s 8192 && ulimit -v "$limit_kb" && exec timeout 120 "$engine" --player; }
-    else
-        coproc ENGINE { exec timeout 120 "$engine" --player; }
-    fi
-    engine_pid=$ENGINE_PID
-    to=${ENGINE[1]}
-    from=${ENGINE[0]}
-}
+start() { start_engine 120 --player; }
 
 send() { printf '%s\n' "$@" >&"$to"; }
-
-# Reads lines until one starts with $1 (within $2 seconds); fails on a line
-# that starts with $3, if given.
-expect() {
-    local want=$1 seconds=$2 forbidden=${3:-}
-    while IFS= read -r -t "$seconds" line <&"$from"; do
-        [[ $line == "$want"* ]] && return 0
-        [[ -n $forbidden && $line == "$forbidden"* ]] && fail "'$line' before '$want'"
-    done
-    fail "no '$want' within $seconds seconds"
-}
 
 start
 send xboard "protover 2"

@@ -13,6 +13,16 @@
 #       the test exits; exits with status 2 when none can be made.
 #   enter_scratch
 #       make_scratch, then makes the folder the working directory.
+#   start_engine SECONDS ARGUMENT...
+#       Starts ENGINE (the variable engine) with the arguments as a coprocess
+#       that a timeout of SECONDS ends: its pid in engine_pid, its input on the
+#       descriptor in to, its output on the one in from. With limit_kb set, its
+#       address space is limited to that many KB and its stack to 8 MB.
+#   expect WANT SECONDS [FORBIDDEN]
+#       Reads the engine's lines until one starts with WANT (it is left in
+#       line), within SECONDS; fails on a line that starts with FORBIDDEN, if
+#       given, and when none comes. With seen set, every line read is also
+#       appended to the file it names.
 #   fail MESSAGE...
 #       Prints "FAIL: MESSAGE" on standard output (on standard error when
 #       fail_output is 2), ends the engine whose process id is in engine_pid,
@@ -43,6 +53,29 @@ make_scratch() {
 enter_scratch() {
     make_scratch
     cd "$tmp" || exit 2
+}
+
+start_engine() {
+    local seconds=$1
+    shift
+    if [ -n "${limit_kb:-}" ]; then
+        coproc ENGINE { ulimit -S -s 8192 && ulimit -v "$limit_kb" && exec timeout "$seconds" "$engine" "$@"; }
+    else
+        coproc ENGINE { exec timeout "$seconds" "$engine" "$@"; }
+    fi
+    engine_pid=$ENGINE_PID
+    to=${ENGINE[1]}
+    from=${ENGINE[0]}
+}
+
+expect() {
+    local want=$1 seconds=$2 forbidden=${3:-}
+    while IFS= read -r -t "$seconds" line <&"$from"; do
+        [ -n "${seen:-}" ] && printf '%s\n' "$line" >>"$seen"
+        [[ $line == "$want"* ]] && return 0
+        [[ -n $forbidden && $line == "$forbidden"* ]] && fail "'$line' before '$want'"
+    done
+    fail "no '$want' within $seconds seconds"
 }
 
 fail() {

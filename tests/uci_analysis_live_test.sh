@@ -14,22 +14,8 @@ expect_arguments 1 1 ENGINE "$@"
 absolute_path engine "$1"
 enter_scratch
 
-coproc ENGINE { exec timeout 120 "$engine" --uci; }
-engine_pid=$ENGINE_PID
-to=${ENGINE[1]}
-from=${ENGINE[0]}
-
-# Reads lines until one starts with $1 (within $2 seconds); fails on a line
-# that starts with $3, if given. Every line read is kept in seen.txt.
-expect() {
-    local want=$1 seconds=$2 forbidden=${3:-}
-    while IFS= read -r -t "$seconds" line <&"$from"; do
-        printf '%s\n' "$line" >>seen.txt
-        [[ $line == "$want"* ]] && return 0
-        [[ -n $forbidden && $line == "$forbidden"* ]] && fail "'$line' before '$want'"
-    done
-    fail "no '$want' within $seconds seconds"
-}
+seen=seen.txt
+start_engine 120 --uci
 
 echo uci >&"$to"
 expect "option name Ponder type check" 5

@@ -21,27 +21,7 @@ limit_kb=${2:-}
 absolute_path engine "$1"
 enter_scratch
 
-start() {
-    if [ -n "$limit_kb" ]; then
-        coproc ENGINE { ulimit -S -s 8192 && ulimit -v "$limit_kb" && exec timeout 60 "$engine" --uci; }
-    else
-        coproc ENGINE { exec timeout 60 "$engine" --uci; }
-    fi
-    engine_pid=$ENGINE_PID
-    to=${ENGINE[1]}
-    from=${ENGINE[0]}
-}
-
-# Reads lines until one starts with $1 (within $2 seconds); fails on a line
-# that starts with $3, if given.
-expect() {
-    local want=$1 seconds=$2 forbidden=${3:-}
-    while IFS= read -r -t "$seconds" line <&"$from"; do
-        [[ $line == "$want"* ]] && return 0
-        [[ -n $forbidden && $line == "$forbidden"* ]] && fail "'$line' before '$want'"
-    done
-    fail "no '$want' within $seconds seconds"
-}
+start() { start_engine 60 --uci; }
 
 now_ms() { date +%s%3N; }
 

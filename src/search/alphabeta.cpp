@@ -186,10 +186,12 @@ inline Move quiescence_hash_move(uint64_t key) {
 }  // namespace
 
 KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
+    if (collect_pv) [[unlikely]] {
+        pv_length[ply] = 0;
+        if (ply > search_max_ply) search_max_ply = ply;
+    }
     // The key history ends at its last entry; a line that long is finished by
     // the capture search, which keeps no history.
-    if (collect_pv) [[unlikely]] pv_length[ply] = 0;
-    if (ply > search_max_ply) search_max_ply = ply;
     if (ply >= KEY_HISTORY_SIZE - 1) return quiescence(p, side, 0, ply, previous_move, alpha, beta);
 
     const uint64_t key = p.words[KEY];
@@ -253,8 +255,10 @@ int quiescence(Position& p, int side, int depth, int ply, Move previous_move, in
 
 KORVAN_HOT int quiescence_checked(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta, int checked) {
     ++node_count;
-    if (ply > search_max_ply) search_max_ply = ply;
-    if (collect_pv && ply < KEY_HISTORY_SIZE) [[unlikely]] pv_length[ply] = 0;
+    if (collect_pv) [[unlikely]] {
+        if (ply < KEY_HISTORY_SIZE) pv_length[ply] = 0;
+        if (ply > search_max_ply) search_max_ply = ply;
+    }
     const uint64_t key = p.words[KEY];
 
     int stand;

@@ -149,7 +149,8 @@ constexpr int MAX_PV_LENGTH = 64;
 extern bool collect_pv;
 extern Move pv_table[KEY_HISTORY_SIZE + 1][MAX_PV_LENGTH];
 extern int pv_length[KEY_HISTORY_SIZE + 1];
-// The deepest key-history ply a node of the running search has reached.
+// The deepest key-history ply a node of the running search has reached (kept
+// with the line, while collect_pv is set).
 extern int search_max_ply;
 
 int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta);
@@ -214,7 +215,7 @@ struct IterationReport {
     // collected: SearchLimits::collect_pv).
     const Move* pv = nullptr;
     int pv_length = 0;
-    int seldepth = 0;  // plies below the root the deepest node reached
+    int seldepth = 0;  // plies below the root the deepest node reached (with the line)
 };
 // Each callback may be null.
 struct SearchReporter {

@@ -188,8 +188,8 @@ function logLine(tag, dir, line) {
 const liveEngines = new Set();
 
 class Engine {
-    constructor(spec, tag, cpu = null) {
-        this.spec = spec;       // { cmd, options, name, dir, ponder, cpus }
+    constructor(setup, tag, cpu = null) {
+        this.setup = setup;      // { cmd, options, name, dir, ponder, cpus }
         this.cpu = cpu;         // the processor its process is pinned to, or null
         this.pondering = null;  // { move, early } while a ponder search runs
         this.tag = tag;         // e.g. "e1#0": engine 1 in slot 0, for the log
@@ -211,10 +211,10 @@ class Engine {
         // exec, so that the shell becomes the engine; its own process group,
         // so that a kill reaches whatever the command line started.
         this.pondering = null;
-        const argv = ['/bin/sh', '-c', `exec ${this.spec.cmd}`];
+        const argv = ['/bin/sh', '-c', `exec ${this.setup.cmd}`];
         if (this.cpu !== null) argv.unshift('taskset', '-c', String(this.cpu));
         const proc = spawn(argv[0], argv.slice(1), {
-            cwd: this.spec.dir, stdio: ['pipe', 'pipe', 'ignore'], detached: true,
+            cwd: this.setup.dir, stdio: ['pipe', 'pipe', 'ignore'], detached: true,
         });
         this.proc = proc;
         liveEngines.add(this);
@@ -291,7 +291,7 @@ class Engine {
         this.send('uci');
         let r = await this.expect((l) => l === 'uciok' || l.startsWith('uciok '), limitMs);
         if (r.status !== 'ok') return r.status === 'exit' ? `crashed before uciok (${r.how})` : `no uciok within ${limitMs} ms`;
-        for (const [name, value] of this.spec.options) {
+        for (const [name, value] of this.setup.options) {
             if (!this.optionNames.has(name.toLowerCase())) warn(`${this.label()} does not list option '${name}'`);
             this.send(value === null ? `setoption name ${name}` : `setoption name ${name} value ${value}`);
         }
@@ -309,7 +309,7 @@ class Engine {
         return null;
     }
 
-    label() { return this.spec.name ?? this.idName ?? path.basename(this.spec.cmd.split(/\s+/)[0]); }
+    label() { return this.setup.name ?? this.idName ?? path.basename(this.setup.cmd.split(/\s+/)[0]); }
 
     kill() {
         if (!this.proc) return;
@@ -506,7 +506,7 @@ async function playOneGame(cfg, gameNo, opening, white, black, warn) {
         game.comments.push(`[%clk ${fmtClock(clock[c])}] [%emt ${(used / 1000).toFixed(3)}]`);
 
         // The engine ponders on the reply it names, unless the game is over.
-        if (eng.spec.ponder && !board.isGameOver() && uciMoves.length < cfg.maxPlies) {
+        if (eng.setup.ponder && !board.isGameOver() && uciMoves.length < cfg.maxPlies) {
             const words = r.line.split(/\s+/);
             const at = words.indexOf('ponder');
             const reply = at > 0 ? words[at + 1] : undefined;
@@ -739,7 +739,7 @@ async function main() {
             const game = await playGame(cfg, g + 1, opening, white, black, warn);
             games.push(game);
             for (const idx of [0, 1]) {
-                if (pair[idx].idName || pair[idx].spec.name) names[idx] ??= pair[idx].label();
+                if (pair[idx].idName || pair[idx].setup.name) names[idx] ??= pair[idx].label();
                 // An engine that cannot even start several games running ends the match.
                 const startFail = game.failure?.idx === idx && game.failure.startup;
                 failStreak[idx] = startFail ? failStreak[idx] + 1 : 0;

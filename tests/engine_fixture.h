@@ -20,10 +20,6 @@ namespace korvan {
 
 class EngineStateTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        init_attack_tables();
-        init_step_tables();
-    }
     void SetUp() override {
         saved_book_ = book_file;
         book_file = nullptr;

@@ -9,8 +9,6 @@ namespace korvan {
 
 void start_engine() {
     prepare_standard_streams();
-    init_attack_tables();
-    init_step_tables();
     allocate_transposition_table();
     open_book();
     // Before any setup the game is the start position.

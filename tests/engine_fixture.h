@@ -1,7 +1,6 @@
-// A fixture for tests that drive the engine's process-wide state: the tables
-// are built once, and every test starts from fresh settings, a fresh game, an
-// empty 1 MB transposition table, a clear key history, no book file and no
-// search limits.
+// A fixture for tests that drive the engine's process-wide state: every test
+// starts from fresh settings, a fresh game, an empty 1 MB transposition table,
+// a clear key history, no book file and no search limits.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,13 +1,17 @@
 // Reference methods the engine's fast paths are checked against: the De Bruijn
 // decoding of the lowest set bit (and its form with a 32-bit multiply), the
-// sort comparator of move lists, the sorted list of quiet moves, and the attack
-// tables filled at run time.
+// sort comparator of move lists, the sorted list of quiet moves, the attack
+// tables filled at run time, and the full-width search as first written, with
+// its repetition walk down to the first entry of the key history.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "board/board.h"
+#include "eval/eval.h"
+#include "game/state.h"
+#include "search/search.h"
 
 namespace korvan_test {
 
@@ -111,6 +115,61 @@ inline std::unique_ptr<AttackTables> reference_attack_tables() {
         }
     }
     return t;
+}
+
+// The full-width search step by step as first written: the key history walked
+// at ply, ply - 2, ... down to index 0 or 1 (no stop at a capture or pawn
+// move), the whole sorted list generated at once, the table's move first. The
+// capture search is the engine's own, which keeps no key history.
+inline int reference_alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, int alpha,
+                                int beta) {
+    if (ply >= KEY_HISTORY_SIZE - 1) return quiescence(p, side, 0, ply, previous_move, alpha, beta);
+    const PositionKey key = p.words[KEY];
+    KeyHistory[ply] = key;
+    int repeats = 0;
+    for (int i = ply; i >= 0; i -= 2)
+        if (KeyHistory[i] == key && ++repeats > 1) return DRAW_SCORE;
+    const bool checked = in_check(p, side);
+    if (checked) ++depth;
+    if (depth <= 0) return quiescence(p, side, depth, ply, previous_move, alpha, beta);
+    ++node_count;
+    Move hash_move = NO_MOVE;
+    if (const TranspositionEntry* entry = tt_probe(key)) {
+        const uint8_t bound = entry->bound();
+        if (entry->depth >= depth) {
+            if (bound <= BOUND_LOWER && entry->score > alpha) alpha = entry->score;
+            if ((bound == BOUND_EXACT || bound == BOUND_UPPER) && entry->score < beta) beta = entry->score;
+            if (alpha >= beta) return entry->score;
+        }
+        if (bound <= BOUND_LOWER) hash_move = entry->move;
+    }
+    MoveList list;
+    const int count = generate_moves(p, list, side, previous_move, 0);
+    if (count == 0) return checked ? ply - MATE_SCORE : DRAW_SCORE;
+    int first = 0;
+    for (int i = 0; i < count; ++i)
+        if (move_identity(hash_move) != 0 && same_move(list[i], hash_move)) first = i;
+    Move best = list[first];
+    uint8_t bound = BOUND_UPPER;
+    for (int k = -1; k < count; ++k) {
+        if (k == first) continue;
+        const Move m = list[k < 0 ? first : k];
+        make_move(p, m, side, 1, previous_move);
+        const int score = int16_t(-reference_alpha_beta(p, other_side(side), depth - 1, ply + 1, m,
+                                                        int16_t(-beta), int16_t(-alpha)));
+        unmake_move(p, m, side, 1, key);
+        if (score >= beta) {
+            tt_store(key, m, score, BOUND_LOWER, depth, 0);
+            return score;
+        }
+        if (score > alpha) {
+            alpha = score;
+            bound = BOUND_EXACT;
+            best = m;
+        }
+    }
+    tt_store(key, best, alpha, bound, depth, 0);
+    return int16_t(alpha);
 }
 
 }  // namespace korvan_test

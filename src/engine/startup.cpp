@@ -22,6 +22,7 @@ void start_game(const Position& p, int side, Move last_move) {
     game.game_position = p;
     game.side_to_move = side;
     game.game_ply = 0;
+    game.repetition_floor = 0;
     game.last_move = last_move;
 }
 

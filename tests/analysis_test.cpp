@@ -197,9 +197,11 @@ TEST_F(Analysis, MateInNStopsOnceProven) {
 // A search whose every root move repeats a position searches no node: it ends
 // after one such iteration when asked to, instead of running through them all.
 TEST_F(Analysis, IterationsWithoutNodesEndTheSearchWhenAsked) {
-    const korvan_test::FenPosition f = korvan_test::load_fen("7k/8/8/8/8/8/5PPq/7K w - - 0 1");  // Kxh2 only
+    // In check, Kg1 only (g2 and h2 are covered): a king's move, after which
+    // the position can have come before.
+    const korvan_test::FenPosition f = korvan_test::load_fen("7k/8/8/8/8/5q2/8/5n1K w - - 0 1");
     Position child = f.p;
-    const Move only = korvan_test::find_move(child, WHITE, NO_MOVE, "h1h2");
+    const Move only = korvan_test::find_move(child, WHITE, NO_MOVE, "h1g1");
     make_move(child, only, WHITE, 1, NO_MOVE);
     for (const bool idle_stops : {false, true}) {
         KeyHistory[0] = child.words[KEY];  // the position after the move came before the root, at ply 1

@@ -109,6 +109,38 @@ TEST(StepTables, AttackersAreTheReverseOfAttacksAndCountsMatchTheBoard) {
     }
 }
 
+// The tables the compiler worked out are, field by field, those the run-time
+// construction fills (the reference): with every rook and bishop entry that a
+// lookup can reach, and the unreachable ones (zero there) too.
+TEST(AttackTables, EqualTheRunTimeConstruction) {
+    const std::unique_ptr<AttackTables> reference = reference_attack_tables();
+    const AttackTables& r = *reference;
+    for (int s = 0; s < 65; ++s) {
+        EXPECT_EQ(SetMask[s], r.set_mask[s]) << s;
+        EXPECT_EQ(ClearMask[s], r.clear_mask[s]) << s;
+    }
+    for (int j = 0; j < STEP_ROWS; ++j) {
+        for (int s = 0; s < 64; ++s) {
+            EXPECT_EQ(StepAttacks[j][s], r.step_attacks[j][s]) << j << " " << s;
+            EXPECT_EQ(StepAttackers[j][s], r.step_attackers[j][s]) << j << " " << s;
+        }
+    }
+    for (int s = 0; s < 64; ++s) {
+        EXPECT_EQ(RookMask[s], r.rook_mask[s]) << s;
+        EXPECT_EQ(BishopMask[s], r.bishop_mask[s]) << s;
+        EXPECT_EQ(RookOffset[s], r.rook_offset[s]) << s;
+        EXPECT_EQ(BishopOffset[s], r.bishop_offset[s]) << s;
+    }
+    int rook_differences = 0, bishop_differences = 0;
+    for (int i = 0; i < ROOK_TABLE_SIZE; ++i) rook_differences += RookAttacks[i] != r.rook_attacks[i];
+    for (int i = 0; i < BISHOP_TABLE_SIZE; ++i) bishop_differences += BishopAttacks[i] != r.bishop_attacks[i];
+    EXPECT_EQ(rook_differences, 0);
+    EXPECT_EQ(bishop_differences, 0);
+    // The whole object, padding aside: the fields above are all it holds.
+    EXPECT_EQ(sizeof(AttackTables), sizeof(Bitboard) * (2 * 65 + 2 * STEP_ROWS * 64 + 2 * 64 + ROOK_TABLE_SIZE +
+                                                        BISHOP_TABLE_SIZE) + sizeof(int) * 2 * 64);
+}
+
 TEST(SliderMasks, EdgeCasesAndSizes) {
     EXPECT_EQ(RookMask[sq("a1")], squares_of({"a2", "a3", "a4", "a5", "a6", "a7", "b1", "c1", "d1", "e1", "f1", "g1"}));
     EXPECT_EQ(population_count(RookMask[sq("d4")]), 10);

@@ -1,7 +1,6 @@
-// A fixture for tests that drive the engine's process-wide state: the tables
-// are built once, and every test starts from fresh settings, a fresh game, an
-// empty 1 MB transposition table, a clear key history, no book file and no
-// search limits.
+// A fixture for tests that drive the engine's process-wide state: every test
+// starts from fresh settings, a fresh game, an empty 1 MB transposition table,
+// a clear key history, no book file and no search limits.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,10 +19,6 @@ namespace korvan {
 
 class EngineStateTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        init_attack_tables();
-        init_step_tables();
-    }
     void SetUp() override {
         saved_book_ = book_file;
         book_file = nullptr;

@@ -14,15 +14,6 @@
 namespace korvan {
 namespace {
 
-class NotationTables : public ::testing::Environment {
-public:
-    void SetUp() override {
-        init_attack_tables();
-        init_step_tables();
-    }
-};
-::testing::Environment* const notation_tables = ::testing::AddGlobalTestEnvironment(new NotationTables);
-
 constexpr PositionKey START_KEY = 0x463b96181691fc9cULL;  // published Polyglot key of the start position
 
 Square sq(const char* name) { return 8 * (name[1] - '1') + (name[0] - 'a'); }

@@ -20,16 +20,6 @@ namespace korvan_test {
 
 using namespace korvan;
 
-// Every test binary needs the attack and step tables before any position exists.
-class TablesEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        init_attack_tables();
-        init_step_tables();
-    }
-};
-inline ::testing::Environment* const tables_environment = ::testing::AddGlobalTestEnvironment(new TablesEnvironment);
-
 inline Square sq(const char* name) { return parse_square(name); }
 
 inline Bitboard squares_of(std::initializer_list<const char*> names) {

@@ -239,3 +239,49 @@ TEST(UciGo, MoveOverheadComesOffEveryBudget) {
 
 }  // namespace
 }  // namespace korvan
+
+namespace korvan {
+namespace {
+
+// What each Hash setting gives, as the info string after "setoption name
+// Hash" says: entries counted at 32 bytes (28 in korvan32) and rounded down to
+// a power of two, kept in 16 bytes each.
+TEST(UciOptions, HashSettingNamesItsTable) {
+    struct Case {
+        int32_t mb;
+        const char* text;
+    };
+    const Case cases[] = {
+#if KORVAN_32BIT
+        {1, "Hash 1 MB gives a table of 32768 entries in 512 KB of memory"},
+        {64, "Hash 64 MB gives a table of 2097152 entries in 32 MB of memory, as does every value from 56 to 111"},
+        {112, "Hash 112 MB gives a table of 4194304 entries in 64 MB of memory, as does every value from 112 to 223"},
+        {1024, "Hash 1024 MB gives a table of 33554432 entries in 512 MB of memory, as does every value from 896 to 1791"},
+        {2047, "Hash 2047 MB gives a table of 67108864 entries in 1024 MB of memory, as does every value from 1792 to 2047"},
+#else
+        {1, "Hash 1 MB gives a table of 32768 entries in 512 KB of memory"},
+        {64, "Hash 64 MB gives a table of 2097152 entries in 32 MB of memory, as does every value from 64 to 127"},
+        {112, "Hash 112 MB gives a table of 2097152 entries in 32 MB of memory, as does every value from 64 to 127"},
+        {1024, "Hash 1024 MB gives a table of 33554432 entries in 512 MB of memory, as does every value from 1024 to 2047"},
+        {2047, "Hash 2047 MB gives a table of 33554432 entries in 512 MB of memory, as does every value from 1024 to 2047"},
+#endif
+    };
+    for (const Case& c : cases) EXPECT_EQ(table_description(c.mb), c.text);
+    // Every setting lies in the range its text names, and the ranges tile 1 to 2047.
+    int32_t next = MIN_MEMORY_MB;
+    while (next <= MAX_MEMORY_MB) {
+        const std::string text = table_description(next);
+        const size_t from = text.find("from ");
+        const int32_t high = from == std::string::npos ? next : std::stoi(text.substr(text.find(" to ", from) + 4));
+        if (from != std::string::npos) {
+            EXPECT_EQ(std::stoi(text.substr(from + 5)), next) << text;
+        }
+        const std::string last = table_description(high);
+        EXPECT_EQ(last.substr(last.find(" MB gives")), text.substr(text.find(" MB gives"))) << text;
+        next = high + 1;
+    }
+    EXPECT_EQ(next, MAX_MEMORY_MB + 1);
+}
+
+}  // namespace
+}  // namespace korvan

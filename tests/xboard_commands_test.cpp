@@ -13,15 +13,6 @@
 namespace korvan {
 namespace {
 
-class XboardTables : public ::testing::Environment {
-public:
-    void SetUp() override {
-        init_attack_tables();
-        init_step_tables();
-    }
-};
-::testing::Environment* const xboard_tables = ::testing::AddGlobalTestEnvironment(new XboardTables);
-
 // ---- Settings commands -------------------------------------------------------------
 
 class SettingsCommands : public ::testing::Test {

@@ -136,8 +136,6 @@ int main(int argc, char** argv) {
         return compare(argv[2], argv[3], runs);
     }
     const bool list_only = argc > 1 && std::strcmp(argv[1], "--list") == 0;
-    init_attack_tables();
-    init_step_tables();
     book_file = nullptr;  // searches only: the book is never consulted here
 
     unsigned long long total_nodes = 0;

@@ -1,5 +1,5 @@
 // Finds magic multipliers for the engine's fixed rook and bishop shifts and
-// prints them as the source of src/board/magics.cpp; with --verify it checks
+// prints them as the source of src/board/magics.h; with --verify it checks
 // the multipliers compiled into the engine instead.
 //
 //   find_magics            print a fresh set (deterministic: fixed seed)
@@ -74,7 +74,7 @@ Candidate find(Square s, const Direction* directions, int shift, bool folded) {
 }
 
 void print_table(const char* name, const Direction* directions, const int* shifts) {
-    std::printf("const uint64_t %s[64] = {\n", name);
+    std::printf("inline constexpr uint64_t %s[64] = {\n", name);
     for (Square s = 0; s < 64; ++s)
         std::printf("    0x%016llxULL,%s", (unsigned long long)find(s, directions, shifts[s], false).magic,
                     s % 2 ? "\n" : "");
@@ -82,7 +82,7 @@ void print_table(const char* name, const Direction* directions, const int* shift
 }
 
 void print_folded_table(const char* name, const Direction* directions, const int* shifts) {
-    std::printf("const uint32_t %s[64][2] = {\n", name);
+    std::printf("inline constexpr uint32_t %s[64][2] = {\n", name);
     for (Square s = 0; s < 64; ++s) {
         const Candidate c = find(s, directions, shifts[s], true);
         std::printf("    {0x%08xu, 0x%08xu},%s", c.folded[0], c.folded[1], s % 2 ? "\n" : "");
@@ -117,8 +117,9 @@ int verify() {
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--verify") == 0) return verify();
     std::printf("// Magic multipliers for the fixed rook and bishop shifts, found by\n");
-    std::printf("// tools/find_magics (run it with --verify to check them).\n");
-    std::printf("#include \"board/attacks.h\"\n\nnamespace korvan {\n\n");
+    std::printf("// tools/find_magics (run it with --verify to check them). Constant data the\n");
+    std::printf("// attack tables are built from when the engine is compiled.\n");
+    std::printf("#pragma once\n\n#include <cstdint>\n\nnamespace korvan {\n\n");
     print_table("RookMagic", ROOK_DIRECTIONS, RookShift);
     std::printf("\n");
     print_table("BishopMagic", BISHOP_DIRECTIONS, BishopShift);

@@ -37,8 +37,6 @@ int main(int argc, char** argv) {
     const long depth = std::strtol(argv[2], &end, 10);
     if (errno || end == argv[2] || *end != '\0' || depth < 1 || depth > 20) return usage("bad depth");
 
-    init_attack_tables();
-    init_step_tables();
     if (std::strlen(argv[1]) >= size_t(LINE_BUFFER_SIZE)) return usage("FEN too long");
     Position p;
     int side = WHITE;

@@ -1,86 +1,89 @@
+// The attack tables, worked out by the compiler: the program carries them as
+// constant data, so that nothing is left to fill at start-up.
 #include "board/attacks.h"
 
 namespace korvan {
 
-Bitboard SetMask[65];
-Bitboard ClearMask[65];
-Bitboard StepAttacks[STEP_ROWS][64];
-Bitboard StepAttackers[STEP_ROWS][64];
-Bitboard RookMask[64];
-Bitboard BishopMask[64];
-int RookOffset[64];
-int BishopOffset[64];
-Bitboard RookAttacks[ROOK_TABLE_SIZE];
-Bitboard BishopAttacks[BISHOP_TABLE_SIZE];
+namespace {
 
-const Direction ROOK_DIRECTIONS[4] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};
-const Direction BISHOP_DIRECTIONS[4] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+// Every square from s in one direction to the board's edge.
+constexpr Bitboard ray_to_edge(Square s, const Direction& direction) {
+    return ray_attacks(s, 0, &direction, 1, 0, 7, 0, 7);
+}
 
-Bitboard ray_attacks(Square s, Bitboard occupancy, const Direction* directions, int direction_count,
-                     int low_file, int high_file, int low_rank, int high_rank) {
+// A slider's attack sets from each square along its four rays to the edge.
+// On a ray that meets a piece, the squares beyond the first one (the lowest
+// for a ray that climbs the square numbers, the highest for one that falls)
+// are the ray from that piece on, which is taken away: the same set as the
+// square-by-square walk of ray_attacks, in a few steps instead of one per
+// square (the compiler's budget for constant evaluation is limited).
+struct SliderRays {
+    Bitboard ray[4][64];
+    bool climbing[4];
+};
+
+constexpr SliderRays slider_rays(const Direction* directions) {
+    SliderRays rays{};
+    for (int d = 0; d < 4; ++d) {
+        rays.climbing[d] = 8 * directions[d].rank_step + directions[d].file_step > 0;
+        for (Square s = 0; s < 64; ++s) rays.ray[d][s] = ray_to_edge(s, directions[d]);
+    }
+    return rays;
+}
+
+constexpr Bitboard slider_attacks(const SliderRays& rays, Square s, Bitboard occupancy) {
     Bitboard result = 0;
-    for (int d = 0; d < direction_count; ++d) {
-        const int df = directions[d].file_step;
-        const int dr = directions[d].rank_step;
-        int file = s % 8 + df;
-        int rank = s / 8 + dr;
-        while ((df == 0 || (file >= low_file && file <= high_file)) &&
-               (dr == 0 || (rank >= low_rank && rank <= high_rank))) {
-            const Bitboard bit = Bitboard(1) << (8 * rank + file);
-            result |= bit;
-            if (occupancy & bit) break;
-            file += df;
-            rank += dr;
+    for (int d = 0; d < 4; ++d) {
+        Bitboard ray = rays.ray[d][s];
+        if (const Bitboard blockers = ray & occupancy) {
+            const Square first = rays.climbing[d] ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+            ray ^= rays.ray[d][first];
         }
+        result |= ray;
     }
     return result;
 }
 
-Bitboard occupancy_subset(int j, Bitboard mask) {
-    Bitboard subset = 0;
-    for (int i = 0; mask; ++i) {
-        const Bitboard lowest = mask & (0 - mask);
-        mask &= mask - 1;
-        if (j & (1 << i)) subset |= lowest;
-    }
-    return subset;
+// The lookup's own index of a subset of square s's mask, so that the table
+// and the lookups always agree.
+constexpr int slider_index(Bitboard subset, uint64_t magic, const uint32_t folded_magic[2], int shift) {
+#if KORVAN_FOLDED_MAGICS
+    (void)magic;
+    return folded_magic_index(subset, folded_magic, shift);
+#else
+    (void)folded_magic;
+    return magic_index(subset, magic, shift);
+#endif
 }
 
-namespace {
-
-// Fills one slider's masks, offsets and blocks; index(s, subset) is the
-// lookup's own index function, so the table and the lookups always agree.
-template <typename Index>
-void init_slider_tables(const Direction* directions, Bitboard* masks, int* offsets, const int* shifts,
-                        Bitboard* attacks, Index index) {
+// One slider's masks, offsets and blocks: every subset of each square's mask
+// (enumerated by the carry-rippler, which visits each once) writes its attack
+// set at its index.
+constexpr void build_slider_tables(const Direction* directions, const uint64_t* magics,
+                                   const uint32_t (*folded_magics)[2], const int* shifts, Bitboard* masks,
+                                   int* offsets, Bitboard* attacks) {
+    const SliderRays rays = slider_rays(directions);
     int offset = 0;
     for (Square s = 0; s < 64; ++s) {
         offsets[s] = offset;
-        masks[s] = ray_attacks(s, 0, directions, 4, 1, 6, 1, 6);
-        const int n = 1 << (64 - shifts[s]);
-        for (int j = 0; j < n; ++j) {
-            const Bitboard subset = occupancy_subset(j, masks[s]);
-            attacks[offset + index(s, subset)] = ray_attacks(s, subset, directions, 4, 0, 7, 0, 7);
-        }
-        offset += n;
+        const Bitboard mask = ray_attacks(s, 0, directions, 4, 1, 6, 1, 6);
+        masks[s] = mask;
+        Bitboard subset = 0;
+        do {
+            attacks[offset + slider_index(subset, magics[s], folded_magics[s], shifts[s])] =
+                slider_attacks(rays, s, subset);
+            subset = (subset - mask) & mask;
+        } while (subset);
+        offset += 1 << (64 - shifts[s]);
     }
 }
 
-}  // namespace
-
-void init_attack_tables() {
-    for (int s = 0; s < 64; ++s) {
-        SetMask[s] = Bitboard(1) << s;
-        ClearMask[s] = ~SetMask[s];
-    }
-    SetMask[64] = 0;
-    ClearMask[64] = ~Bitboard(0);
-    init_slider_tables(ROOK_DIRECTIONS, RookMask, RookOffset, RookShift, RookAttacks, rook_index);
-    init_slider_tables(BISHOP_DIRECTIONS, BishopMask, BishopOffset, BishopShift, BishopAttacks, bishop_index);
-}
-
-void init_step_tables() {
-    static const int step_lists[STEP_ROWS][8] = {
+// For every square i and every row j, the steps of list j that stay on the
+// board (at most two files away: every knight step, no step that wraps
+// around the a- or h-file), in StepAttacks from i and in StepAttackers to
+// the target.
+constexpr void build_step_tables(AttackTables& t) {
+    constexpr int step_lists[STEP_ROWS][8] = {
         {},
         {8},
         {7, 9},
@@ -89,20 +92,38 @@ void init_step_tables() {
         {17, 15, 10, 6, -6, -10, -15, -17},
         {9, 7, -7, -9, 8, 1, -1, -8},
     };
-    static const int step_counts[STEP_ROWS] = {0, 1, 2, 1, 2, 8, 8};
-    for (int j = 0; j < STEP_ROWS; ++j)
-        for (int i = 0; i < 64; ++i) StepAttacks[j][i] = 0, StepAttackers[j][i] = 0;
+    constexpr int step_counts[STEP_ROWS] = {0, 1, 2, 1, 2, 8, 8};
     for (int i = 0; i < 64; ++i) {
         for (int j = 0; j < STEP_ROWS; ++j) {
             for (int k = 0; k < step_counts[j]; ++k) {
-                const int t = i + step_lists[j][k];
-                const int file_distance = t % 8 > i % 8 ? t % 8 - i % 8 : i % 8 - t % 8;
-                if (t < 0 || t > 63 || file_distance > 2) continue;
-                StepAttacks[j][i] |= Bitboard(1) << t;
-                StepAttackers[j][t] |= Bitboard(1) << i;
+                const int t_square = i + step_lists[j][k];
+                const int file_distance = t_square % 8 > i % 8 ? t_square % 8 - i % 8 : i % 8 - t_square % 8;
+                if (t_square < 0 || t_square > 63 || file_distance > 2) continue;
+                t.step_attacks[j][i] |= Bitboard(1) << t_square;
+                t.step_attackers[j][t_square] |= Bitboard(1) << i;
             }
         }
     }
 }
+
+constexpr AttackTables build_attack_tables() {
+    AttackTables t{};
+    for (int s = 0; s < 64; ++s) {
+        t.set_mask[s] = Bitboard(1) << s;
+        t.clear_mask[s] = ~t.set_mask[s];
+    }
+    t.set_mask[64] = 0;
+    t.clear_mask[64] = ~Bitboard(0);
+    build_slider_tables(ROOK_DIRECTIONS, RookMagic, RookMagicFolded, RookShift, t.rook_mask, t.rook_offset,
+                        t.rook_attacks);
+    build_slider_tables(BISHOP_DIRECTIONS, BishopMagic, BishopMagicFolded, BishopShift, t.bishop_mask,
+                        t.bishop_offset, t.bishop_attacks);
+    build_step_tables(t);
+    return t;
+}
+
+}  // namespace
+
+alignas(64) constexpr AttackTables ATTACK_TABLES = build_attack_tables();
 
 }  // namespace korvan

@@ -1,9 +1,11 @@
 // Precomputed attack sets: square masks, pawn/knight/king steps and
-// magic-indexed rook and bishop attacks. Filled once at start-up.
+// magic-indexed rook and bishop attacks. Built when the engine is compiled
+// (attacks.cpp) and read-only: nothing is filled at start-up.
 #pragma once
 
 #include <bit>
 
+#include "board/magics.h"
 #include "board/types.h"
 
 namespace korvan {
@@ -20,38 +22,50 @@ constexpr int STEP_ROWS = 7;
 constexpr int ROOK_TABLE_SIZE = 102400;
 constexpr int BISHOP_TABLE_SIZE = 5248;
 
-extern Bitboard SetMask[65];
-extern Bitboard ClearMask[65];
-extern Bitboard StepAttacks[STEP_ROWS][64];
-extern Bitboard StepAttackers[STEP_ROWS][64];
-extern Bitboard RookMask[64];
-extern Bitboard BishopMask[64];
-extern int RookOffset[64];
-extern int BishopOffset[64];
-extern Bitboard RookAttacks[ROOK_TABLE_SIZE];
-extern Bitboard BishopAttacks[BISHOP_TABLE_SIZE];
+// Every table in one constant object, laid out as the tables always were.
+struct AttackTables {
+    Bitboard set_mask[65];
+    Bitboard clear_mask[65];
+    Bitboard step_attacks[STEP_ROWS][64];
+    Bitboard step_attackers[STEP_ROWS][64];
+    Bitboard rook_mask[64];
+    Bitboard bishop_mask[64];
+    int rook_offset[64];
+    int bishop_offset[64];
+    Bitboard rook_attacks[ROOK_TABLE_SIZE];
+    Bitboard bishop_attacks[BISHOP_TABLE_SIZE];
+};
+extern const AttackTables ATTACK_TABLES;
 
-extern const uint64_t RookMagic[64];
-extern const uint64_t BishopMagic[64];
+// The tables under their own names: each is a fixed address, read as directly
+// as a separate array would be.
+inline constexpr const Bitboard (&SetMask)[65] = ATTACK_TABLES.set_mask;
+inline constexpr const Bitboard (&ClearMask)[65] = ATTACK_TABLES.clear_mask;
+inline constexpr const Bitboard (&StepAttacks)[STEP_ROWS][64] = ATTACK_TABLES.step_attacks;
+inline constexpr const Bitboard (&StepAttackers)[STEP_ROWS][64] = ATTACK_TABLES.step_attackers;
+inline constexpr const Bitboard (&RookMask)[64] = ATTACK_TABLES.rook_mask;
+inline constexpr const Bitboard (&BishopMask)[64] = ATTACK_TABLES.bishop_mask;
+inline constexpr const int (&RookOffset)[64] = ATTACK_TABLES.rook_offset;
+inline constexpr const int (&BishopOffset)[64] = ATTACK_TABLES.bishop_offset;
+inline constexpr const Bitboard (&RookAttacks)[ROOK_TABLE_SIZE] = ATTACK_TABLES.rook_attacks;
+inline constexpr const Bitboard (&BishopAttacks)[BISHOP_TABLE_SIZE] = ATTACK_TABLES.bishop_attacks;
 
 // 32-bit targets index the same blocks with two 32-bit multipliers per square
-// (the low and the high half of the masked occupancy, each multiplied, the
-// products combined): a 64-bit multiply costs three there. Both sets are
-// constant data; each build uses the one that suits its processor.
-extern const uint32_t RookMagicFolded[64][2];
-extern const uint32_t BishopMagicFolded[64][2];
-
+// (RookMagicFolded, BishopMagicFolded: the low and the high half of the masked
+// occupancy, each multiplied, the products combined): a 64-bit multiply costs
+// three there. Both sets are constant data (magics.h); each build uses the one
+// that suits its processor.
 #define KORVAN_FOLDED_MAGICS KORVAN_32BIT
 
 // Index of a masked occupancy within its square's block, for a shift of
 // 64 minus the block's number of bits.
-inline int magic_index(Bitboard masked, uint64_t magic, int shift) { return int((masked * magic) >> shift); }
+constexpr int magic_index(Bitboard masked, uint64_t magic, int shift) { return int((masked * magic) >> shift); }
 // The folded index from the occupancy, its mask and a shift already less 32.
-inline int folded_index(Bitboard occupancy, Bitboard mask, const uint32_t magic[2], int folded_shift) {
+constexpr int folded_index(Bitboard occupancy, Bitboard mask, const uint32_t magic[2], int folded_shift) {
     const Bitboard masked = occupancy & mask;
     return int((uint32_t(masked) * magic[0] ^ uint32_t(masked >> 32) * magic[1]) >> folded_shift);
 }
-inline int folded_magic_index(Bitboard masked, const uint32_t magic[2], int shift) {
+constexpr int folded_magic_index(Bitboard masked, const uint32_t magic[2], int shift) {
     return folded_index(masked, ~Bitboard(0), magic, shift - 32);
 }
 
@@ -135,23 +149,46 @@ inline Bitboard bishop_attacks(Square s, Bitboard occupancy) {
     return rook_attacks(s, occupancy) | bishop_attacks(s, occupancy);
 }
 
-void init_attack_tables();
-void init_step_tables();
-
-// The slow reference walk the tables are built from: every square along each
+// The slow reference walk that defines the tables: every square along each
 // direction (file step, rank step) up to and including the first occupied one,
 // within the given file and rank bounds.
 struct Direction {
     int file_step;
     int rank_step;
 };
-extern const Direction ROOK_DIRECTIONS[4];
-extern const Direction BISHOP_DIRECTIONS[4];
+inline constexpr Direction ROOK_DIRECTIONS[4] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};
+inline constexpr Direction BISHOP_DIRECTIONS[4] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
 
-Bitboard ray_attacks(Square s, Bitboard occupancy, const Direction* directions, int direction_count,
-                     int low_file, int high_file, int low_rank, int high_rank);
+constexpr Bitboard ray_attacks(Square s, Bitboard occupancy, const Direction* directions, int direction_count,
+                               int low_file, int high_file, int low_rank, int high_rank) {
+    Bitboard result = 0;
+    for (int d = 0; d < direction_count; ++d) {
+        const int df = directions[d].file_step;
+        const int dr = directions[d].rank_step;
+        int file = s % 8 + df;
+        int rank = s / 8 + dr;
+        while ((df == 0 || (file >= low_file && file <= high_file)) &&
+               (dr == 0 || (rank >= low_rank && rank <= high_rank))) {
+            const Bitboard bit = Bitboard(1) << (8 * rank + file);
+            result |= bit;
+            if (occupancy & bit) break;
+            file += df;
+            rank += dr;
+        }
+    }
+    return result;
+}
+
 // Subset j of a mask: the i-th set bit (from the lowest) is kept when bit i of j is 1.
-Bitboard occupancy_subset(int j, Bitboard mask);
+constexpr Bitboard occupancy_subset(int j, Bitboard mask) {
+    Bitboard subset = 0;
+    for (int i = 0; mask; ++i) {
+        const Bitboard lowest = mask & (0 - mask);
+        mask &= mask - 1;
+        if (j & (1 << i)) subset |= lowest;
+    }
+    return subset;
+}
 
 // Number of set bits.
 inline int population_count(Bitboard b) {

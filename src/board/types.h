@@ -117,6 +117,11 @@ constexpr PieceCode move_captured(Move m) { return PieceCode((move_low(m) >> 26)
 constexpr uint64_t move_castling(Move m) { return (m >> 30) & 15; }
 constexpr int16_t move_order_score(Move m) { return int16_t(uint16_t(m >> 34)); }
 constexpr Move move_identity(Move m) { return m & MOVE_IDENTITY_MASK; }
+// A capture or a pawn move: no position before it can come again after it.
+// NO_MOVE (captured field 0) is neither.
+constexpr bool move_is_irreversible(Move m) {
+    return move_piece(m) == PAWN || unsigned(move_captured(m) - PAWN) < unsigned(EMPTY - PAWN);
+}
 constexpr bool same_move(Move a, Move b) { return move_identity(a) == move_identity(b); }
 
 constexpr Move with_order_score(Move m, int16_t score) {

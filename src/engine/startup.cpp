@@ -9,8 +9,6 @@ namespace korvan {
 
 void start_engine() {
     prepare_standard_streams();
-    init_attack_tables();
-    init_step_tables();
     allocate_transposition_table();
     open_book();
     // Before any setup the game is the start position.
@@ -24,6 +22,7 @@ void start_game(const Position& p, int side, Move last_move) {
     game.game_position = p;
     game.side_to_move = side;
     game.game_ply = 0;
+    game.repetition_floor = 0;
     game.last_move = last_move;
 }
 

@@ -19,6 +19,7 @@ void play_game_move(Move m) {
     s.position = game.game_position;
     s.side_to_move = game.side_to_move;
     s.game_ply = game.game_ply;
+    s.repetition_floor = game.repetition_floor;
     s.last_move = game.last_move;
     s.has_replied = xboard.has_replied;
     next = (next + 1) % TAKEBACK_LIMIT;
@@ -34,6 +35,7 @@ bool take_back(int plies) {
     game.game_position = s.position;
     game.side_to_move = s.side_to_move;
     game.game_ply = s.game_ply;
+    game.repetition_floor = s.repetition_floor;
     game.last_move = s.last_move;
     xboard.has_replied = s.has_replied;
     return true;

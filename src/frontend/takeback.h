@@ -18,6 +18,7 @@ struct GameSnapshot {
     Position position;
     int32_t side_to_move;
     int32_t game_ply;
+    int32_t repetition_floor;
     Move last_move;
     bool has_replied;
 };

@@ -17,6 +17,7 @@ void play_in_game(Move m) {
     make_move(game.game_position, m, game.side_to_move, 1, game.last_move);
     game.last_move = m;
     ++game.game_ply;
+    if (move_is_irreversible(m)) game.repetition_floor = game.game_ply;
     game.side_to_move = other_side(game.side_to_move);
 }
 

@@ -29,6 +29,9 @@ struct GameState {
     Position game_position{};
     int32_t side_to_move = WHITE;
     int32_t game_ply = 0;
+    // The key-history entry of the position after the game's last capture or
+    // pawn move (0 when none since the setup): no entry below it can recur.
+    int32_t repetition_floor = 0;
     Move last_move = NO_MOVE;
     int32_t last_score = 0;
 };

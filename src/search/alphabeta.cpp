@@ -12,9 +12,12 @@ int pv_length[KEY_HISTORY_SIZE + 1];
 int search_max_ply = 0;
 int game_history_top = -1;
 uint64_t GameKeyFilter[GAME_KEY_FILTER_WORDS];
+int RepetitionFloor[KEY_HISTORY_SIZE];
 
 void filter_game_history(int top) {
     for (uint64_t& word : GameKeyFilter) word = 0;
+    for (int& floor : RepetitionFloor) floor = 0;
+    if (top >= 0 && top < KEY_HISTORY_SIZE && top == game.game_ply) RepetitionFloor[top] = game.repetition_floor;
     game_history_top = top < KEY_HISTORY_SIZE ? top : KEY_HISTORY_SIZE - 1;
     for (int i = 0; i <= game_history_top; ++i) {
         const uint32_t bit = uint32_t(KeyHistory[i]) & (64 * GAME_KEY_FILTER_WORDS - 1);
@@ -197,13 +200,15 @@ KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previo
     const uint64_t key = p.words[KEY];
     KeyHistory[ply] = key;
     // The line searched so far, then the game, where the filter rules most
-    // keys out without a walk.
+    // keys out without a walk; neither below the last capture or pawn move.
+    const int floor = move_is_irreversible(previous_move) ? ply : RepetitionFloor[ply - 1];
+    RepetitionFloor[ply] = floor;
     int repeats = 1;  // the entry just written
     int i = ply - 2;
-    for (; i > game_history_top; i -= 2)
+    for (; i > game_history_top && i >= floor; i -= 2)
         if (KeyHistory[i] == key && ++repeats > 1) return DRAW_SCORE;
-    if (i >= 0 && game_history_may_hold(key)) {
-        for (; i >= 0; i -= 2)
+    if (i >= floor && game_history_may_hold(key)) {
+        for (; i >= floor; i -= 2)
             if (KeyHistory[i] == key && ++repeats > 1) return DRAW_SCORE;
     }
 

@@ -133,6 +133,14 @@ inline bool game_history_may_hold(PositionKey key) {
 // Fills the filter from entries 0 to top (-1: none).
 void filter_game_history(int top);
 
+// Entry ply: the lowest key-history entry that can hold the position of the
+// node at ply, the position after the last capture or pawn move before it
+// (on the line, else in the game), where the repetition walk stops. Each
+// full-width node sets its own entry from its parent's; filter_game_history
+// sets all of them to 0 (no bound), then the root's to the game's floor when
+// top is the game's ply.
+extern int RepetitionFloor[KEY_HISTORY_SIZE];
+
 // ---- Searches -------------------------------------------------------------------
 
 // Node counter: the platform's unsigned long (32 bits on i386).

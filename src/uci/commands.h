@@ -22,6 +22,11 @@ constexpr int UCI_ROOT_PLY = 128;
 extern int uci_game_plies;
 
 std::string lower(std::string s);
+// What a Hash setting of memory_mb (within its range) gives: the table's
+// entries, the memory they take, and the other settings that give the same
+// table (the size is a power of two of entries, counted at TT_SIZING_BYTES
+// each, kept in 16).
+std::string table_description(int32_t memory_mb);
 // A whole decimal number (with an optional sign) within 64 bits.
 bool read_number(const std::string& text, int64_t& value);
 void info_string(const std::string& text);

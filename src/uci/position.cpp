@@ -90,6 +90,7 @@ void place_history(const std::vector<PositionKey>& tail) {
     std::fill(KeyHistory, KeyHistory + first, PositionKey(0));
     std::copy(tail.end() - std::ptrdiff_t(kept), tail.end(), KeyHistory + first);
     game.game_ply = UCI_ROOT_PLY;
+    game.repetition_floor = first;
 }
 
 }  // namespace

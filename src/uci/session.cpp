@@ -64,14 +64,18 @@ const InputProtocol UCI_INPUT{take_during_search, "go"};
 // Set when no input thread could be started.
 bool input_on_session_thread = false;
 
+std::string size_text(uint64_t bytes) {
+    return bytes >= 1048576 ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes >> 10) + " KB";
+}
+
 // A table smaller than the Hash setting asks for is one whose allocation
-// failed: named with the size it got, in the setting's megabytes.
-void report_table_size() {
-    if (tt_entries >= transposition_entries_for(settings.memory_mb)) return;
-    const uint64_t bytes = uint64_t(tt_entries) * TT_SIZING_BYTES;
-    const std::string size = bytes >= 1048576 ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes >> 10) + " KB";
-    info_string("Hash " + std::to_string(settings.memory_mb) + " MB cannot be allocated; the table got " + size + " (" +
-                std::to_string(tt_entries) + " entries)");
+// failed: named with the size it got, in the setting's megabytes. True when
+// it is.
+bool report_table_size() {
+    if (tt_entries >= transposition_entries_for(settings.memory_mb)) return false;
+    info_string("Hash " + std::to_string(settings.memory_mb) + " MB cannot be allocated; the table got " +
+                size_text(uint64_t(tt_entries) * TT_SIZING_BYTES) + " (" + std::to_string(tt_entries) + " entries)");
+    return true;
 }
 
 // What the session has to say about its start, said once: after the first
@@ -87,6 +91,17 @@ void announce_start() {
 }  // namespace
 
 const InputProtocol& uci_input_protocol() { return UCI_INPUT; }
+
+std::string table_description(int32_t memory_mb) {
+    const uint32_t entries = transposition_entries_for(memory_mb);
+    int32_t low = memory_mb, high = memory_mb;
+    while (low > MIN_MEMORY_MB && transposition_entries_for(low - 1) == entries) --low;
+    while (high < MAX_MEMORY_MB && transposition_entries_for(high + 1) == entries) ++high;
+    std::string text = "Hash " + std::to_string(memory_mb) + " MB gives a table of " + std::to_string(entries) +
+                       " entries in " + size_text(uint64_t(entries) * sizeof(TranspositionEntry)) + " of memory";
+    if (low < high) text += ", as does every value from " + std::to_string(low) + " to " + std::to_string(high);
+    return text;
+}
 
 void command_uci() {
     std::printf("id name %s (%s)\n", ENGINE_NAME, BUILD_WIDTH);
@@ -162,7 +177,7 @@ void command_setoption(const std::vector<std::string>& words) {
     if (key == "hash") {
         if (!read_spin("Hash", value, "megabytes", MIN_MEMORY_MB, MAX_MEMORY_MB, settings.memory_mb, number)) return;
         set_table_size(number, true);
-        report_table_size();
+        if (!report_table_size()) info_string(table_description(settings.memory_mb));
     } else if (key == "move overhead") {
         if (read_spin("Move Overhead", value, "milliseconds", 0, MAX_MOVE_OVERHEAD_MS, move_overhead_ms, number))
             move_overhead_ms = number;

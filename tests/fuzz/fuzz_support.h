@@ -45,8 +45,6 @@ inline bool sound_board(const Position& p) {
 
 inline void start_harness() {
     if (!std::freopen("/dev/null", "w", stdout)) std::perror("/dev/null");
-    init_attack_tables();
-    init_step_tables();
 }
 
 // Settings, game and key history as at start, with a 1 MB table and no book,

@@ -1,10 +1,13 @@
 // Magic multipliers for the fixed rook and bishop shifts, found by
-// tools/find_magics (run it with --verify to check them).
-#include "board/attacks.h"
+// tools/find_magics (run it with --verify to check them). Constant data the
+// attack tables are built from when the engine is compiled.
+#pragma once
+
+#include <cstdint>
 
 namespace korvan {
 
-const uint64_t RookMagic[64] = {
+inline constexpr uint64_t RookMagic[64] = {
     0x1080004008801020ULL,    0x0840092002c03000ULL,
     0x1900200010400900ULL,    0x0880100008000480ULL,
     0x4200100420080200ULL,    0x8100020100080400ULL,
@@ -39,7 +42,7 @@ const uint64_t RookMagic[64] = {
     0x0888221800813004ULL,    0x4000002840840112ULL,
 };
 
-const uint64_t BishopMagic[64] = {
+inline constexpr uint64_t BishopMagic[64] = {
     0xa010041108003100ULL,    0x006082020a002900ULL,
     0x6810010619200000ULL,    0x08281a0520000408ULL,
     0x0001104001000400ULL,    0x0018901008048400ULL,
@@ -74,7 +77,7 @@ const uint64_t BishopMagic[64] = {
     0x0140400202840100ULL,    0x0402020801010201ULL,
 };
 
-const uint32_t RookMagicFolded[64][2] = {
+inline constexpr uint32_t RookMagicFolded[64][2] = {
     {0x20100090u, 0x10200b00u},    {0x38402840u, 0x20081000u},
     {0x00808010u, 0x0841a040u},    {0x40808014u, 0x00092020u},
     {0x00808004u, 0x42a00882u},    {0x01000304u, 0x10080a84u},
@@ -109,7 +112,7 @@ const uint32_t RookMagicFolded[64][2] = {
     {0x0024b605u, 0x0a008401u},    {0x00108443u, 0x00208061u},
 };
 
-const uint32_t BishopMagicFolded[64][2] = {
+inline constexpr uint32_t BishopMagicFolded[64][2] = {
     {0x44202001u, 0x0a1160c0u},    {0x00041108u, 0x01010206u},
     {0x00211501u, 0x02000800u},    {0x000a4083u, 0x0a000a00u},
     {0x000a0611u, 0x00000b90u},    {0x01010168u, 0x41101000u},

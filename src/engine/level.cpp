@@ -13,16 +13,25 @@ StrengthOptions strength;
 
 namespace {
 
-// The plan's ends: the weakest level's, and the one just below full strength.
-// Between them the node budget falls geometrically and the choice loosens
-// linearly with the Elo asked for (calibrated by tools/calibrate-levels.sh).
-constexpr double STRONGEST_NODES = 400000;
-constexpr double WEAKEST_NODES = 400;
+// The levels' plans at the Elo they are calibrated at (tools/calibrate-levels.py),
+// weakest first; between two of them the node budget goes geometrically and
+// the choice's looseness linearly. The last row is no level: the levels just
+// below full strength head for it.
+struct LevelRow {
+    int elo;
+    double nodes;
+    int temperature_cp;
+    int max_loss_cp;
+};
+constexpr LevelRow LEVEL_ROWS[] = {
+    {MIN_LEVEL_ELO, 1000, 120, 350},
+    {1100, 3000, 66, 190},
+    {1350, 10000, 33, 100},
+    {1600, 50000, 12, 40},
+    {1800, 250000, 5, 20},
+    {FULL_STRENGTH_ELO, 1000000, 2, 10},
+};
 constexpr int LEVEL_LINES = 4;
-constexpr int STRONGEST_TEMPERATURE_CP = 8;
-constexpr int WEAKEST_TEMPERATURE_CP = 120;
-constexpr int STRONGEST_MAX_LOSS_CP = 40;
-constexpr int WEAKEST_MAX_LOSS_CP = 350;
 // Mate scores are compared as this much: a level takes a mate it has found
 // and avoids one it has seen coming, whatever its looseness.
 constexpr int MATE_AS_CP = 5000;
@@ -37,9 +46,7 @@ uint64_t splitmix(uint64_t& state) {
     return z ^ (z >> 31);
 }
 
-int interpolate(int strongest, int weakest, double weakness) {
-    return int(std::lround(strongest + (weakest - strongest) * weakness));
-}
+int interpolate(int from, int to, double t) { return int(std::lround(from + (to - from) * t)); }
 
 int comparable_score(int score) {
     if (score > MATE_BOUND) return MATE_AS_CP;
@@ -56,12 +63,14 @@ int requested_elo(const StrengthOptions& options) {
 
 LevelPlan plan_for_elo(int elo) {
     if (elo >= FULL_STRENGTH_ELO) return {true, ~0UL, 1, 0, 0};
-    const double weakness =
-        elo <= MIN_LEVEL_ELO ? 1.0 : double(FULL_STRENGTH_ELO - elo) / double(FULL_STRENGTH_ELO - MIN_LEVEL_ELO);
-    const double nodes = std::exp(std::log(STRONGEST_NODES) + (std::log(WEAKEST_NODES) - std::log(STRONGEST_NODES)) * weakness);
-    return {false, (unsigned long)std::lround(nodes), LEVEL_LINES,
-            interpolate(STRONGEST_TEMPERATURE_CP, WEAKEST_TEMPERATURE_CP, weakness),
-            interpolate(STRONGEST_MAX_LOSS_CP, WEAKEST_MAX_LOSS_CP, weakness)};
+    int row = 0;
+    while (elo > LEVEL_ROWS[row + 1].elo) ++row;
+    const LevelRow& a = LEVEL_ROWS[row];
+    const LevelRow& b = LEVEL_ROWS[row + 1];
+    const double t = elo <= a.elo ? 0.0 : double(elo - a.elo) / double(b.elo - a.elo);
+    const double nodes = std::exp(std::log(a.nodes) + (std::log(b.nodes) - std::log(a.nodes)) * t);
+    return {false, (unsigned long)std::lround(nodes), LEVEL_LINES, interpolate(a.temperature_cp, b.temperature_cp, t),
+            interpolate(a.max_loss_cp, b.max_loss_cp, t)};
 }
 
 bool variety_on(const StrengthOptions& options) {

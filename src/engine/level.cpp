@@ -24,11 +24,11 @@ struct LevelRow {
     int max_loss_cp;
 };
 constexpr LevelRow LEVEL_ROWS[] = {
-    {MIN_LEVEL_ELO, 1000, 120, 350},
-    {1100, 3000, 66, 190},
-    {1350, 10000, 33, 100},
-    {1600, 50000, 12, 40},
-    {1800, 250000, 5, 20},
+    {MIN_LEVEL_ELO, 1500, 90, 280},
+    {1100, 5000, 50, 150},
+    {1350, 20000, 24, 80},
+    {1600, 80000, 9, 30},
+    {1800, 400000, 3, 15},
     {FULL_STRENGTH_ELO, 1000000, 2, 10},
 };
 constexpr int LEVEL_LINES = 4;

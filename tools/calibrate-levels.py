@@ -131,6 +131,19 @@ def solve(results):
     return solved
 
 
+def level_order(item):
+    level = item[0]
+    return (1, 0) if level == 'kfull' else (0, int(level[1:]))
+
+
+def print_markdown(results, control):
+    print('| level | measured Elo | 95% | games | measured against | control |')
+    print('| --- | --- | --- | --- | --- | --- |')
+    for level, (elo, err, games, how) in sorted(solve(results).items(), key=level_order):
+        label = 'full strength' if level == 'kfull' else 'UCI_Elo ' + level[1:]
+        print('| %s | %.0f | ±%.0f | %d | %s | %s |' % (label, elo, err, games, how, control or 'all'))
+
+
 def print_table(results, control):
     print('\nmatches (%s):' % (control or 'all controls'))
     print('%-8s %-8s %6s %5s %5s %5s %8s %7s' % ('level', 'versus', 'games', 'wins', 'draws', 'losses', 'diff', '+/-'))
@@ -139,7 +152,7 @@ def print_table(results, control):
         print('%-8s %-8s %6d %5d %5d %5d %+8.0f %7.0f' % (level, ref, w + d + l, w, d, l, diff, err))
     print('\nlevels:')
     print('%-8s %8s %7s %6s  %s' % ('level', 'Elo', '+/-', 'games', 'how'))
-    for level, (elo, err, games, how) in sorted(solve(results).items(), key=lambda kv: (kv[0] == 'kfull', kv[0])):
+    for level, (elo, err, games, how) in sorted(solve(results).items(), key=level_order):
         print('%-8s %8.0f %7.0f %6d  %s' % (level, elo, err, games, how))
 
 
@@ -154,13 +167,15 @@ def main():
     parser.add_argument('--concurrency', type=int, default=6)
     parser.add_argument('--cpus', default='', help='processors for both engines of each game slot (e.g. 0-5)')
     parser.add_argument('--report', action='store_true', help='only print the table of what --dir holds')
+    parser.add_argument('--markdown', action='store_true', help='print the levels as a Markdown table')
     args = parser.parse_args()
     os.makedirs(args.dir, exist_ok=True)
     args.dir = os.path.abspath(args.dir)
     if not args.report:
         for pairing in args.pairings:
             run_match(args, pairing)
-    print_table(read_results(args.dir, None if args.report else args.time), None if args.report else args.time)
+    control = None if args.report else args.time
+    (print_markdown if args.markdown else print_table)(read_results(args.dir, control), control)
 
 
 if __name__ == '__main__':

@@ -99,14 +99,14 @@ def read_results(directory, control):
 
 def elo_difference(w, d, l):
     """The Elo difference of a result and the half-width of its 95% interval
-    (trinomial standard error, as the match runner gives it)."""
+    (trinomial standard error, as the match runner gives it); a score of all
+    or nothing is taken as a hair from it, so that both stay finite."""
     n = w + d + l
     s = (w + 0.5 * d) / n
-    elo = lambda p: -400 * math.log10(1 / p - 1) if 0 < p < 1 else math.copysign(math.inf, p - 0.5)
+    elo = lambda p: -400 * math.log10(1 / min(max(p, 1e-6), 1 - 1e-6) - 1)
     variance = (w * (1 - s) ** 2 + d * (0.5 - s) ** 2 + l * s ** 2) / n
     se = math.sqrt(variance / n)
-    lo, hi = elo(max(s - 1.96 * se, 1e-9)), elo(min(s + 1.96 * se, 1 - 1e-9))
-    return elo(min(max(s, 1e-9), 1 - 1e-9)), (hi - lo) / 2
+    return elo(s), (elo(s + 1.96 * se) - elo(s - 1.96 * se)) / 2
 
 
 def solve(results):

@@ -59,7 +59,7 @@ void renew_level_random();
 // The next random number.
 uint64_t next_level_random();
 
-// The line a level chooses among: its move, its score and the line itself.
+// A root line a level chooses among: its move and its score.
 struct LevelLine {
     Move move;
     int score;

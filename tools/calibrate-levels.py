@@ -109,26 +109,43 @@ def elo_difference(w, d, l):
     return elo(s), (elo(s + 1.96 * se) - elo(s - 1.96 * se)) / 2
 
 
+def combine(items):
+    """The mean of (elo, error, games, how) estimates weighted by their inverse
+    squared errors, with its error."""
+    weights = [1 / max(e, 1e-6) ** 2 for _, e, _, _ in items]
+    mean = sum(x * wt for (x, _, _, _), wt in zip(items, weights)) / sum(weights)
+    return (mean, 1 / math.sqrt(sum(weights)), sum(g for _, _, g, _ in items), ', '.join(sorted({h for *_, h in items})))
+
+
+def estimate(results, level, ref, base, base_err, how):
+    w, d, l = results[(level, ref)]
+    diff, err = elo_difference(w, d, l)
+    return (base + diff, math.hypot(err, base_err), w + d + l, how)
+
+
 def solve(results):
-    """{level: (elo, error, games, how)} with anchors first, then chains, as far as they reach."""
-    solved = {}
-    for _ in range(len(results) + 1):
-        estimates = {}
-        for (level, ref), (w, d, l) in results.items():
-            diff, err = elo_difference(w, d, l)
-            if ref.startswith('sf'):
-                base, base_err, how = int(ref[2:]), 0.0, 'anchor ' + ref
-            elif ref in solved:
-                base, base_err, how = solved[ref][0], solved[ref][1], 'chained from ' + ref
+    """{level: (elo, error, games, how)}: a level measured against an anchor
+    from its anchored matches only; any other from its matches against
+    levels solved already, as far as the chains reach. Also the cross-checks:
+    [(level, chained estimate)] for anchored levels measured against other
+    levels too."""
+    solved, chained = {}, {}
+    for (level, ref) in results:
+        if ref.startswith('sf'):
+            solved.setdefault(level, []).append(estimate(results, level, ref, int(ref[2:]), 0.0, 'anchor ' + ref))
+    solved = {level: combine(items) for level, items in solved.items()}
+    for _ in range(len(results)):
+        found = {}
+        for (level, ref) in results:
+            if ref in solved and not ref.startswith('sf'):
+                found.setdefault(level, []).append(
+                    estimate(results, level, ref, solved[ref][0], solved[ref][1], 'chained from ' + ref))
+        for level, items in found.items():
+            if level in solved and not solved[level][3].startswith('chained'):
+                chained[level] = combine(items)
             else:
-                continue
-            estimates.setdefault(level, []).append((base + diff, math.hypot(err, base_err), w + d + l, how))
-        for level, items in estimates.items():
-            weights = [1 / max(e, 1e-6) ** 2 for _, e, _, _ in items]
-            mean = sum(x * wt for (x, _, _, _), wt in zip(items, weights)) / sum(weights)
-            error = 1 / math.sqrt(sum(weights))
-            solved[level] = (mean, error, sum(g for _, _, g, _ in items), ', '.join(sorted({h for *_, h in items})))
-    return solved
+                solved[level] = combine(items)
+    return solved, sorted(chained.items())
 
 
 def level_order(item):
@@ -139,7 +156,7 @@ def level_order(item):
 def print_markdown(results, control):
     print('| level | measured Elo | 95% | games | measured against | control |')
     print('| --- | --- | --- | --- | --- | --- |')
-    for level, (elo, err, games, how) in sorted(solve(results).items(), key=level_order):
+    for level, (elo, err, games, how) in sorted(solve(results)[0].items(), key=level_order):
         label = 'full strength' if level == 'kfull' else 'UCI_Elo ' + level[1:]
         print('| %s | %.0f | ±%.0f | %d | %s | %s |' % (label, elo, err, games, how, control or 'all'))
 
@@ -152,8 +169,13 @@ def print_table(results, control):
         print('%-8s %-8s %6d %5d %5d %5d %+8.0f %7.0f' % (level, ref, w + d + l, w, d, l, diff, err))
     print('\nlevels:')
     print('%-8s %8s %7s %6s  %s' % ('level', 'Elo', '+/-', 'games', 'how'))
-    for level, (elo, err, games, how) in sorted(solve(results).items(), key=level_order):
+    solved, cross_checks = solve(results)
+    for level, (elo, err, games, how) in sorted(solved.items(), key=level_order):
         print('%-8s %8.0f %7.0f %6d  %s' % (level, elo, err, games, how))
+    if cross_checks:
+        print('\ncross-checks (anchored levels measured through another level too):')
+        for level, (elo, err, games, how) in cross_checks:
+            print('%-8s %8.0f %7.0f %6d  %s (anchored: %.0f)' % (level, elo, err, games, how, solved[level][0]))
 
 
 def main():

@@ -181,10 +181,9 @@ void command_setoption(const std::vector<std::string>& words) {
         read_check("UCI_AnalyseMode", value, analysing);
     } else if (key == "bookfile") {
         set_book_file(value, has_value);
-    } else if (set_strength_option(key, value)) {
     } else if (name.empty()) {
         info_string("setoption needs a name; ignored");
-    } else {
+    } else if (!set_strength_option(key, value)) {
         info_string("unknown option " + name + " ignored");
     }
 }

@@ -5,9 +5,10 @@
 #   install.sh uninstall BUILD_DIR
 #
 # DESTDIR, when set, is put in front of every path, at install and at uninstall
-# alike. The list of installed files is kept as BUILD_DIR/installed-files.txt
-# (CMake's own install_manifest.txt is also rewritten by every package build,
-# so it cannot say what `make install` put in place).
+# alike. The list of installed files is kept as BUILD_DIR/installed-files.txt,
+# written by the install itself (CMake's own install_manifest.txt is rewritten
+# by every install from the build, a package build's too, even one that runs
+# while this one does, so it cannot say what `make install` put in place).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 action="$1"
@@ -15,8 +16,7 @@ build="$2"
 list="$build/installed-files.txt"
 case "$action" in
     install)
-        cmake --install "$build" --prefix "$3"
-        cp "$build/install_manifest.txt" "$list"
+        cmake -DBUILD_DIR="$build" -DCMAKE_INSTALL_PREFIX="$3" -DLIST="$list" -P "$here/install-listed.cmake"
         ;;
     uninstall)
         [ -f "$list" ] || exit 0

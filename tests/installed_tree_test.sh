@@ -12,11 +12,12 @@
 #   checks its name and control fields, unpacks it with dpkg-deb -x, checks the
 #   tree, plays the engine from it and runs lintian on it when lintian is there.
 #
-# The tree must hold exactly the engine and the tools in PREFIX/games, the
-# compressed manual page with a link for every program name, the xboard
+# The tree must hold exactly the engine, the link `korvan` to it and the tools
+# in PREFIX/games, the compressed manual page with a link for every program name, the xboard
 # registration file, the copyright file and the change log. Playing means the handshake, a
 # game with searched replies and a book reply from book.bin in the working
-# directory, each matching the engine's transcript byte for byte.
+# directory, each matching the engine's transcript byte for byte, and the
+# player mode's handshake through `korvan`.
 . "$(dirname "${BASH_SOURCE[0]}")/shell_prelude.sh"
 fail_output=2
 
@@ -33,6 +34,7 @@ check_tree() {
     local expected actual
     expected=$(sort <<EOF
 $prefix/games/$engine
+$prefix/games/korvan
 $prefix/games/korvan-bench
 $prefix/games/korvan-perft
 $prefix/share/doc/korvan/changelog.gz
@@ -52,18 +54,21 @@ EOF
         [ "$(readlink "$man/$name.6.gz")" = korvan.6.gz ] || fail "$name.6.gz does not link to korvan.6.gz"
         [ -x "$root$prefix/games/$name" ] || fail "$name is not executable"
     done
-    [ "$(cat "$root$prefix/share/games/plugins/xboard/korvan.eng")" = "plugin spec 0.0"$'\n'"$engine --player"$'\n'"chess" ] ||
-        fail "korvan.eng is not the three lines of an xboard plugin for $engine in the player mode"
+    [ "$(readlink "$root$prefix/games/korvan")" = "$engine" ] || fail "korvan does not link to $engine beside it"
+    [ "$(cat "$root$prefix/share/games/plugins/xboard/korvan.eng")" = "plugin spec 0.0"$'\n'"korvan --player"$'\n'"chess" ] ||
+        fail "korvan.eng is not the three lines of an xboard plugin for korvan in the player mode"
     cmp -s "$root$prefix/share/doc/korvan/copyright" "$src/packaging/copyright" || fail "copyright file differs"
 }
 
 # play BIN_DIR: the installed engine and tools work.
 play() {
-    local bin="$1"
+    local bin="$1" t
     for t in handshake game_reply book_reply player_thinking; do
         bash "$src/tests/run_transcript.sh" "$bin/$engine" "$src/tests/transcripts/$t.in" "$src/tests/transcripts/$t.out" ||
             fail "installed $engine does not match transcript $t"
     done
+    (cd "$tmp" && "$bin/korvan" --player <"$src/tests/transcripts/player_handshake.in" >"$tmp/korvan.out" 2>&1) &&
+        grep -qx 'feature ping=1' "$tmp/korvan.out" || fail "installed korvan does not start $engine in the player mode"
     "$bin/korvan-perft" "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1" 3 | grep -qw 8902 ||
         fail "installed korvan-perft does not count 8902 leaves at depth 3"
 }

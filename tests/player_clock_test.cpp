@@ -78,10 +78,22 @@ TEST_F(PlayerClock, StGivesEachMoveAFixedMostAndLevelEndsIt) {
     EXPECT_EQ(player.move_time_ms, 0);
 }
 
-TEST_F(PlayerClock, WithoutAClockOnlyTheDepthLimitEndsASearch) {
-    const MoveDeadlines d = plan_move(1000);
-    EXPECT_EQ(d.soft_ms, INT64_MAX);
-    EXPECT_EQ(d.hard_ms, INT64_MAX);
+// Without a clock every move, early or late in the game, gets the plan of
+// the first move of 40 in 5 minutes: seconds, and never the 30 s after which
+// GNOME Chess gives a move up. A clock given later replaces it.
+TEST_F(PlayerClock, WithoutAClockEveryMoveIsTheFirstOfFortyInFiveMinutes) {
+    const ClockBudget b = plan_clock_budget(5 * 60 * 1000, 0, 40);
+    for (const int game_ply : {0, 1, 40, 79, 200}) {
+        game.game_ply = game_ply;
+        const MoveDeadlines d = plan_move(1000);
+        EXPECT_EQ(d.soft_ms, 1000 + b.soft_ms) << game_ply;
+        EXPECT_EQ(d.hard_ms, 1000 + b.hard_ms) << game_ply;
+    }
+    EXPECT_GE(b.soft_ms, 5000);
+    EXPECT_LE(b.soft_ms, 8000);
+    EXPECT_LT(b.hard_ms, 30000);
+    run("time 500");
+    EXPECT_EQ(plan_move(0).hard_ms, plan_clock_budget(5000, 0, 0).hard_ms);
 }
 
 // "time" is the clock left in centiseconds; the plan is the clock budget's,

@@ -19,7 +19,8 @@ int usage(const char* program) {
                  "                before it overruns the clock\n"
                  "  --player      xboard protocol as graphical front ends speak it: input read\n"
                  "                while thinking, ping, analysis, pondering, hints, options,\n"
-                 "                thinking lines in post mode, and the clock guard\n",
+                 "                thinking lines in post mode, and the clock guard; switches\n"
+                 "                to UCI, too, if the first command is \"uci\"\n",
                  program);
     return 2;
 }

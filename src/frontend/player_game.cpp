@@ -13,6 +13,7 @@
 #include "frontend/frontend.h"
 #include "frontend/player.h"
 #include "frontend/takeback.h"
+#include "game/state.h"
 #include "search/search.h"
 
 namespace korvan {
@@ -104,12 +105,35 @@ namespace {
 // begins is the running search's.
 const InputProtocol PLAYER_INPUT{player_during_search, " "};
 
+// The first line with a word in it, read before the input reader starts (the
+// standard input is unbuffered, so nothing after it is read yet); false at the
+// end of input. The line end is dropped; lines without a word do nothing.
+bool read_first_command(InputLine& line) {
+    char piece[LINE_BUFFER_SIZE];
+    line.text.clear();
+    while (read_command_line(piece, sizeof piece)) {
+        line.text += piece;
+        if (line.text.back() != '\n') continue;  // a long line comes in pieces
+        line.text.pop_back();
+        line.arrival_ms = read_steady_ms();
+        if (!first_word(line.text).empty()) return true;
+        line.text.clear();
+    }
+    line.arrival_ms = read_steady_ms();
+    return !first_word(line.text).empty();  // a last line without its end
+}
+
 }  // namespace
 
 int player_loop() {
+    // As in the default mode, a front end that opens with "uci" gets the UCI
+    // session: an xboard front end never does.
+    InputLine line;
+    const bool any_input = read_first_command(line);
+    if (any_input && first_word(line.text) == "uci") return SWITCH_TO_UCI;
     map_transposition_table();
     start_input_reader(PLAYER_INPUT);
-    InputLine line;
+    if (any_input && !player_command(line)) return 0;
     for (;;) {
         // An analysis runs until a line stops it; that line is taken next.
         if (player.analyzing && !input_waiting()) analyze_position();

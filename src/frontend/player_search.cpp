@@ -266,7 +266,11 @@ MoveDeadlines plan_move(int64_t start_ms) {
         const int64_t t = std::max<int64_t>(player.move_time_ms - clock_margin_ms(player.move_time_ms), 1);
         return {start_ms + t, start_ms + t};
     }
-    if (!player.clock_known) return {INT64_MAX, INT64_MAX};
+    if (!player.clock_known) {
+        // Nothing counts such a clock down, so every move is the first.
+        const ClockBudget b = plan_clock_budget(UNTIMED_CLOCK_MS, 0, UNTIMED_CONTROL_MOVES);
+        return {start_ms + b.soft_ms, start_ms + b.hard_ms};
+    }
     const int per_control = player.moves_per_control;
     const int moves_to_go = per_control > 0 ? per_control - (game.game_ply / 2) % per_control : 0;
     const ClockBudget b = plan_clock_budget(player.clock_ms, player.increment_ms, moves_to_go);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "game/state.h"
 #include "search/search.h"
 #include "engine_fixture.h"
+#include "test_support.h"
 
 namespace korvan {
 namespace {
@@ -164,6 +166,29 @@ TEST_F(BookTest, HeaviestCandidateWinsFileOrderBreaksTies) {
             EXPECT_EQ(r.output, "");
         }
     }
+}
+
+// Drawn by weights: over every draw below the total weight, each entry of
+// the key is taken exactly as many times as it weighs (neighbouring keys and
+// weight 0 never), and a key whose entries weigh nothing gives no move.
+TEST_F(BookTest, DrawnMovesFollowTheWeights) {
+    const std::vector<Entry> entries = {{START_KEY - 1, book_move("b1c3"), 60000},
+                                        {START_KEY, book_move("e2e4"), 3},
+                                        {START_KEY, book_move("a2a3"), 0},
+                                        {START_KEY, book_move("d2d4"), 5},
+                                        {START_KEY, book_move("g1f3"), 1},
+                                        {START_KEY + 1, book_move("b2b3"), 60000}};
+    InstalledBook book(entries);
+    std::map<std::string, int> taken;
+    for (uint64_t draw = 1000 * 9; draw < 1000 * 9 + 9; ++draw) {
+        const BookLookup lookup = draw_book_move(pos_, pos_.squares, side_, NO_MOVE, draw);
+        ASSERT_EQ(lookup.outcome, BookOutcome::FOUND);
+        EXPECT_EQ(lookup.key, START_KEY);
+        ++taken[korvan_test::move_text(lookup.move)];
+    }
+    EXPECT_EQ(taken, (std::map<std::string, int>{{"d2d4", 5}, {"e2e4", 3}, {"g1f3", 1}}));
+    InstalledBook weightless(std::vector<Entry>{{START_KEY, book_move("e2e4"), 0}});
+    EXPECT_EQ(draw_book_move(pos_, pos_.squares, side_, NO_MOVE, 7).outcome, BookOutcome::NO_WEIGHT);
 }
 
 // Where the key stands in the file, or that it is not there at all.

@@ -2,9 +2,10 @@
 # Checks the perft and bench tools as a user runs them.
 #   tools_test.sh perft PERFT_BINARY
 #   tools_test.sh bench BENCH_BINARY EXPECTED_TOTAL_NODES
+#   tools_test.sh calibrate CALIBRATE_SCRIPT
 . "$(dirname "${BASH_SOURCE[0]}")/shell_prelude.sh"
 
-expect_arguments 2 3 "perft PERFT_BINARY | bench BENCH_BINARY EXPECTED_TOTAL_NODES" "$@"
+expect_arguments 2 3 "perft PERFT_BINARY | bench BENCH_BINARY EXPECTED_TOTAL_NODES | calibrate CALIBRATE_SCRIPT" "$@"
 
 case "$1" in
 perft)
@@ -31,6 +32,24 @@ perft)
 bench)
     out=$("$2") || fail "bench exited non-zero"
     grep -qx "total nodes $3" <<<"$out" || fail "bench signature changed: $(grep 'total nodes' <<<"$out"), expected $3"
+    ;;
+calibrate)
+    # The table from match summaries as the match runner writes them: 3 to 1
+    # is +190.8 Elo; an anchored level adds it to the anchor, a chained one
+    # to the level it was measured against; matches of one pairing add up.
+    enter_scratch
+    summary() {  # name1 name2 wins draws losses file
+        printf 'uci-match: %s (engine1) vs %s (engine2), 10+0.1 (10000 ms + 100 ms), concurrency 6, 60 s\n' "$1" "$2" >"$6"
+        printf 'games %d   engine1 wins %d, draws %d, losses %d   score 0/0 = 0%%\n' $(($3 + $4 + $5)) "$3" "$4" "$5" >>"$6"
+    }
+    summary k1500 sf1500 40 0 10 a.txt
+    summary k1500 sf1500 35 0 15 b.txt
+    summary k1000 k1500 25 0 75 c.txt
+    summary k2000 k1999 1 0 0 d.txt  # chained from a level never anchored: not in the table
+    out=$(python3 "$2" --dir . --report | sed -n '/^levels:/,$p') || fail "calibrate exited non-zero"
+    grep -qE '^k1500 +1691 +[0-9]+ +100  anchor sf1500$' <<<"$out" || fail "anchored level: $out"
+    grep -qE '^k1000 +1500 +[0-9]+ +100  chained from k1500$' <<<"$out" || fail "chained level: $out"
+    grep -q '^k2000 ' <<<"$out" && fail "a level chained to nothing anchored: $out"
     ;;
 *) fail "unknown check $1" ;;
 esac

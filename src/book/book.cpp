@@ -128,15 +128,25 @@ Move book_move_to_move(const Position& p, const uint64_t* squares, int side, uin
 
 namespace {
 
-// The heaviest of the key's entries (the first of them on equal weights).
-BookLookup choose_book_move(const Position& p, const uint64_t* squares, int side, uint64_t key) {
-    if (!book_file) return {BookOutcome::NO_FILE, key, NO_MOVE};
-    BookEntry candidates[BOOK_MAX_CANDIDATES];
+// Reads the key's entries (at most BOOK_MAX_CANDIDATES, in the file's order)
+// into candidates; the outcome is NO_FILE or NO_KEY when there are none.
+BookOutcome gather_candidates(uint64_t key, BookEntry* candidates, int& count) {
+    count = 0;
+    if (!book_file) return BookOutcome::NO_FILE;
     candidates[0] = book_find_first(book_file, key);
-    if (candidates[0].key != key) return {BookOutcome::NO_KEY, key, NO_MOVE};
-    int count = 1;
+    if (candidates[0].key != key) return BookOutcome::NO_KEY;
+    count = 1;
     BookEntry e;
     while (count < BOOK_MAX_CANDIDATES && book_read_entry(book_file, e) == 0 && e.key == key) candidates[count++] = e;
+    return BookOutcome::FOUND;
+}
+
+// The heaviest of the key's entries (the first of them on equal weights).
+BookLookup choose_book_move(const Position& p, const uint64_t* squares, int side, uint64_t key) {
+    BookEntry candidates[BOOK_MAX_CANDIDATES];
+    int count = 0;
+    const BookOutcome found = gather_candidates(key, candidates, count);
+    if (found != BookOutcome::FOUND) return {found, key, NO_MOVE};
 
     // Stable insertion sort, heaviest first.
     for (int i = 1; i < count; ++i) {
@@ -157,6 +167,26 @@ BookLookup choose_book_move(const Position& p, const uint64_t* squares, int side
 
 BookLookup look_up_book(const Position& p, const uint64_t* squares, int side, Move previous_move) {
     return choose_book_move(p, squares, side, compute_key(p, side, previous_move));
+}
+
+}  // namespace korvan
+
+namespace korvan {
+
+BookLookup draw_book_move(const Position& p, const uint64_t* squares, int side, Move previous_move, uint64_t draw) {
+    const uint64_t key = compute_key(p, side, previous_move);
+    BookEntry candidates[BOOK_MAX_CANDIDATES];
+    int count = 0;
+    const BookOutcome found = gather_candidates(key, candidates, count);
+    if (found != BookOutcome::FOUND) return {found, key, NO_MOVE};
+    uint64_t total = 0;
+    for (int i = 0; i < count; ++i) total += candidates[i].weight;
+    if (total == 0) return {BookOutcome::NO_WEIGHT, key, NO_MOVE};
+    uint64_t point = draw % total;
+    int chosen = 0;
+    while (point >= candidates[chosen].weight) point -= candidates[chosen++].weight;
+    const Move m = book_move_to_move(p, squares, side, candidates[chosen].move) & MOVE_IDENTITY_MASK;
+    return {BookOutcome::FOUND, key, m};
 }
 
 }  // namespace korvan

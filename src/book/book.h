@@ -44,6 +44,12 @@ struct BookLookup {
 // nothing.
 BookLookup look_up_book(const Position& p, const uint64_t* squares, int side, Move previous_move);
 
+// A move of the position's entries drawn by their weights, as Polyglot books
+// mean them: an entry of weight w out of a total W is taken for w of every W
+// values of draw (draw modulo W, walked through the entries in the file's
+// order). Entries of weight 0 are never drawn. Writes nothing.
+BookLookup draw_book_move(const Position& p, const uint64_t* squares, int side, Move previous_move, uint64_t draw);
+
 // Closes the book and opens the file at path instead, on the terms of open_book.
 BookOpening reopen_book(const char* path);
 

@@ -3,6 +3,7 @@
 #include "board/notation.h"
 #include "book/book.h"
 #include "engine/engine.h"
+#include "engine/level.h"
 #include "search/search.h"
 
 namespace korvan {
@@ -11,6 +12,7 @@ void start_engine() {
     prepare_standard_streams();
     allocate_transposition_table();
     open_book();
+    renew_level_random();
     // Before any setup the game is the start position.
     Position p;
     int side = WHITE;

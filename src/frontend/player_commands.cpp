@@ -31,9 +31,10 @@ void write_features() {
         "feature variants=\"normal\"\n"
         "feature option=\"MultiPV -spin %d 1 %d\"\n"
         "feature option=\"OwnBook -check %d\"\n"
-        "feature option=\"Book File -file %s\"\n"
-        "feature done=1\n",
+        "feature option=\"Book File -file %s\"\n",
         player.multipv, MAX_MULTIPV, player.own_book ? 1 : 0, player.book_file.c_str());
+    write_strength_features();
+    std::printf("feature done=1\n");
 }
 
 // The number at the start of text (trailing characters are not read); false
@@ -101,7 +102,7 @@ void command_option(const std::string& line) {
         if (reopen_book(value.c_str()) != BookOpening::OPENED)
             std::printf("tellusererror Book file %s cannot be read; playing without a book\n", value.c_str());
         player.book_file = value;
-    } else {
+    } else if (!set_strength_option_named(name, value)) {
         std::printf("Error (unknown option): %s\n", name.c_str());
     }
 }

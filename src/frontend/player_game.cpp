@@ -9,6 +9,7 @@
 #include "board/board.h"
 #include "board/notation.h"
 #include "engine/engine.h"
+#include "engine/level.h"
 #include "frontend/frontend.h"
 #include "frontend/player.h"
 #include "frontend/takeback.h"
@@ -35,6 +36,7 @@ void player_new() {
     start_from(p, side, NO_MOVE);
     xboard.force_mode = false;
     xboard_settings.max_depth = DEFAULT_DEPTH_LIMIT;
+    renew_level_random();
 }
 
 // "setboard FEN" keeps force mode; a position the engine cannot play (a

@@ -12,6 +12,7 @@
 #include "board/board.h"
 #include "board/notation.h"
 #include "engine/engine.h"
+#include "engine/level.h"
 #include "frontend/frontend.h"
 #include "frontend/player.h"
 #include "frontend/takeback.h"
@@ -166,8 +167,11 @@ SearchResult run_search(Activity activity, int64_t start_ms) {
     limits.multipv = activity == Activity::ANALYZING ? player.multipv : 1;
     limits.reporter = &PLAYER_REPORTER;
     begin_search();
+    // Analysis is at full strength; the engine's own move and pondering play at the level set.
     const SearchResult result =
-        search_with_limits(game.game_position, game.side_to_move, game.last_move, game.game_ply, limits);
+        activity == Activity::ANALYZING
+            ? search_with_limits(game.game_position, game.side_to_move, game.last_move, game.game_ply, limits)
+            : search_at_strength(game.game_position, game.side_to_move, game.last_move, game.game_ply, limits);
     running.finished = true;
     if (running.stat_requested.exchange(false)) print_stat01();
     if (activity != Activity::THINKING && !running.ponder_hit && !search_stop_request) wait_for_stop();

@@ -75,6 +75,12 @@ extern const SearchReporter UCI_REPORTER;
 void start_search_reports(int64_t start_ms);
 Move expected_reply();
 
+// The options of playing strength and variety (strength.cpp): their lines
+// in the answer to "uci", and setting one by its lower-case name (false for
+// a name that is none of them).
+void print_strength_options();
+bool set_strength_option(const std::string& key, const std::string& value);
+
 // Each takes the command line's words.
 void command_uci();
 void command_setoption(const std::vector<std::string>& words);

@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "board/notation.h"
 #include "engine/engine.h"
+#include "engine/level.h"
 #include "game/state.h"
 #include "search/search.h"
 #include "uci/commands.h"
@@ -218,7 +219,10 @@ void command_go(const std::vector<std::string>& words, int64_t arrival_ms) {
     if (table_holds_mates) clear_transposition_table();
     start_search_reports(arrival_ms);
     begin_search();
-    const SearchResult result = search_with_limits(game.game_position, us, game.last_move, game.game_ply, limits);
+    // Analysis ("go infinite") is at full strength; a ponder search plays as the move it stands for.
+    const SearchResult result =
+        go.infinite && !go.ponder ? search_with_limits(game.game_position, us, game.last_move, game.game_ply, limits)
+                                  : search_at_strength(game.game_position, us, game.last_move, game.game_ply, limits);
     if (result.searched) game.last_score = result.score;
     table_holds_mates = result.searched && is_mate_score(result.score);
     int state = PONDERING;

@@ -10,6 +10,7 @@
 #include "book/book.h"
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "engine/level.h"
 #include "game/state.h"
 #include "search/search.h"
 #include "uci/commands.h"
@@ -115,6 +116,7 @@ void command_uci() {
     std::printf("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTIPV);
     std::printf("option name Ponder type check default false\n");
     std::printf("option name UCI_AnalyseMode type check default false\n");
+    print_strength_options();
     std::printf("uciok\n");
     announce_start();
 }
@@ -196,7 +198,7 @@ void command_setoption(const std::vector<std::string>& words) {
         set_book_file(value, has_value);
     } else if (name.empty()) {
         info_string("setoption needs a name; ignored");
-    } else {
+    } else if (!set_strength_option(key, value)) {
         info_string("unknown option " + name + " ignored");
     }
 }
@@ -208,7 +210,10 @@ bool handle_uci_command(const std::string& line, int64_t arrival_ms) {
     if (command != "uci") announce_start();
     if (command == "uci") command_uci();
     else if (command == "isready") std::printf("readyok\n");
-    else if (command == "ucinewgame") empty_table(true);
+    else if (command == "ucinewgame") {
+        empty_table(true);
+        renew_level_random();
+    }
     else if (command == "setoption") command_setoption(words);
     else if (command == "position") command_position(words);
     else if (command == "go") command_go(words, arrival_ms);

@@ -49,31 +49,36 @@ TEST(TimePlan, PredictsTheNextIterationFromTheGrowthOfTheLastOnes) {
 }
 
 // Same growth (100 ms, then 300 ms: 300%) in every case; only the best move
-// and the score differ.
+// and the score differ. The limit lies far out, except where it caps.
 TEST(TimePlan, SpendsLessOnASettledMoveAndMoreOnAChangeOrADrop) {
-    const TimePlan plan{0, 1000, 4000};
+    const TimePlan plan{0, 1000, 10000};
+    const IterationTrack usual = track_of({{50, A, 10}, {100, A, 10}, {400, A, 10}});
+    const IterationTrack just_changed = track_of({{50, A, 10}, {100, A, 10}, {400, B, 10}});
     const struct {
         const char* what;
+        TimePlan plan;
         IterationTrack track;
         int64_t spend;
     } cases[] = {
-        {"as usual", track_of({{50, A, 10}, {100, A, 10}, {400, A, 10}}), 3000},
-        {"steady", track_of({{25, A, 10}, {50, A, 10}, {100, A, 10}, {400, A, 10}}), 2250},
-        {"settled", track_of({{10, A, 10}, {25, A, 10}, {50, A, 10}, {100, A, 10}, {400, A, 10}}), 1650},
-        {"just changed", track_of({{50, A, 10}, {100, A, 10}, {400, B, 10}}), 4000},
-        {"changed before", track_of({{50, A, 10}, {100, B, 10}, {400, B, 10}}), 3900},
-        {"dropped 20", track_of({{50, A, 10}, {100, A, 30}, {400, A, 10}}), 3600},
-        {"dropped much", track_of({{50, A, 10}, {100, A, 300}, {400, A, 10}}), 4000},
-        {"gained", track_of({{50, A, 10}, {100, A, 10}, {400, A, 90}}), 3000},
+        {"as usual", plan, usual, 4000},
+        {"steady", plan, track_of({{25, A, 10}, {50, A, 10}, {100, A, 10}, {400, A, 10}}), 3000},
+        {"settled", plan, track_of({{10, A, 10}, {25, A, 10}, {50, A, 10}, {100, A, 10}, {400, A, 10}}), 2200},
+        {"just changed", plan, just_changed, 6400},
+        {"changed before", plan, track_of({{50, A, 10}, {100, B, 10}, {400, B, 10}}), 5200},
+        {"dropped 20", plan, track_of({{50, A, 10}, {100, A, 30}, {400, A, 10}}), 4800},
+        {"dropped much", plan, track_of({{50, A, 10}, {100, A, 300}, {400, A, 10}}), 6000},
+        {"gained", plan, track_of({{50, A, 10}, {100, A, 10}, {400, A, 90}}), 4000},
+        {"changed, at the limit", {0, 1000, 4000}, just_changed, 4000},
+        {"as usual, at a nearer limit", {0, 1000, 2500}, usual, 2500},
     };
-    for (const auto& c : cases) EXPECT_EQ(planned_spend_ms(plan, c.track), c.spend) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(planned_spend_ms(c.plan, c.track), c.spend) << c.what;
 }
 
 TEST(TimePlan, StartsAnIterationOnlyWhenItShouldEndWithinTheSpend) {
-    const TimePlan plan{1000, 2000, 5000};  // a budget of 1000 ms and a limit of 4000 from the start
-    // 40, 100 and 300 ms: the next one 900 ms; the spend 3000 ms.
+    const TimePlan plan{1000, 2000, 7000};  // a budget of 1000 ms and a limit of 6000 from the start
+    // 40, 100 and 300 ms: the next one 900 ms; the spend 4000 ms.
     const IterationTrack usual = track_of({{1040, A, 0}, {1140, A, 0}, {1440, A, 0}}, 1000);
-    // 5, 10, 40, 100 and 300 ms: the next one 900 ms; the spend 1650 ms.
+    // 5, 10, 40, 100 and 300 ms: the next one 900 ms; the spend 2200 ms.
     const IterationTrack settled =
         track_of({{1005, A, 0}, {1015, A, 0}, {1055, A, 0}, {1155, A, 0}, {1455, A, 0}}, 1000);
     const IterationTrack changed = track_of({{1040, A, 0}, {1140, A, 0}, {1440, B, 0}}, 1000);  // spend: the limit
@@ -83,13 +88,13 @@ TEST(TimePlan, StartsAnIterationOnlyWhenItShouldEndWithinTheSpend) {
         int64_t now;
         bool starts;
     } cases[] = {
-        {"ends at the spend", usual, 3100, true},
-        {"ends past it", usual, 3101, false},
+        {"ends at the spend", usual, 4100, true},
+        {"ends past it", usual, 4101, false},
         {"past the soft budget, still ends in time", usual, 2500, true},
-        {"settled: ends past its smaller spend", settled, 1800, false},
-        {"settled: ends within it", settled, 1750, true},
-        {"changed: more time", changed, 4000, true},
-        {"changed: never past the limit", changed, 4101, false},
+        {"settled: ends past its smaller spend", settled, 2301, false},
+        {"settled: ends within it", settled, 2300, true},
+        {"changed: more time", changed, 6100, true},
+        {"changed: never past the limit", changed, 6101, false},
     };
     for (const auto& c : cases) EXPECT_EQ(worth_another_iteration(plan, c.track, c.now), c.starts) << c.what;
 }

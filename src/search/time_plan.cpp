@@ -9,10 +9,10 @@ namespace korvan {
 
 namespace {
 
-// The spend of a search that goes as usual, in soft budgets: an iteration
-// ends well before the limit that is asked of it on average, since the next
-// one would take several times as long.
-constexpr int64_t BASE_SPEND_PERCENT = 300;
+// The spend of a search that goes as usual, in soft budgets: as much as the
+// hard limit gives (four budgets), since the last iteration ends well before
+// the spend on average, the next one taking several times as long.
+constexpr int64_t BASE_SPEND_PERCENT = 400;
 // A best move kept this many iterations in a row is taken as settled.
 constexpr int SETTLED_ITERATIONS = 4;
 constexpr int64_t SETTLED_PERCENT = 55;

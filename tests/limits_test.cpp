@@ -170,8 +170,9 @@ TEST_F(LimitsTest, StopRequestReachesGuardedSearchesOnly) {
 }
 
 // --keep-clock: the xboard budget (here a hundred seconds from a large
-// increment) still starts the iterations, but the remaining half second of
-// clock bounds the search; the progress lines keep their xboard form.
+// increment) is the plan's budget, but the remaining half second of clock
+// bounds the search: the plan ends it between iterations, or the hard limit
+// inside one; the progress lines keep their xboard form.
 TEST_F(LimitsTest, KeepClockBoundsTheXboardSearchByTheClock) {
     xboard_settings.keep_clock = true;
     xboard_settings.time_left_cs = 50;
@@ -182,11 +183,38 @@ TEST_F(LimitsTest, KeepClockBoundsTheXboardSearchByTheClock) {
     const Move m = search_root(pos_, WHITE, 96, NO_MOVE);
     const std::string out = testing::internal::GetCapturedStdout();
     const int64_t elapsed = read_steady_ms() - start;
-    EXPECT_TRUE(search_aborted);
     EXPECT_TRUE(legal(m));
     EXPECT_LT(elapsed, 10000) << "far beyond the clock";
     ASSERT_NE(out.find(std::string(PROGRESS_HEADER) + "\n"), std::string::npos) << out;
     EXPECT_NE(out.find("\n1 "), std::string::npos) << out;
+}
+
+// A search that plans its time but has no budget (a ponder search before its
+// hit) runs as one without a clock, node for node; one whose soft deadline
+// has passed at its start runs no iteration, as without a plan.
+TEST_F(LimitsTest, APlanWithoutABudgetChangesNoNode) {
+    run(guarded(~0UL, 5));
+    const std::vector<IterationReport> free_reports = reports;
+    const unsigned long nodes = node_count;
+
+    allocate_transposition_table();
+    reports.clear();
+    SearchLimits planned = guarded(~0UL, 5);
+    planned.plan_time = true;
+    planned.clock_start_ms = read_steady_ms();
+    run(planned);
+    EXPECT_EQ(node_count, nodes);
+    ASSERT_EQ(reports.size(), free_reports.size());
+    for (size_t i = 0; i < reports.size(); ++i) EXPECT_EQ(reports[i].best, free_reports[i].best);
+
+    allocate_transposition_table();
+    reports.clear();
+    planned.clock_start_ms = read_steady_ms() - 1000;
+    planned.soft_deadline_ms = planned.clock_start_ms + 500;
+    planned.hard_deadline_ms = INT64_MAX;
+    run(planned);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(node_count, 0u);
 }
 
 // Over a grid of clocks, increments and moves to go: the soft limit never

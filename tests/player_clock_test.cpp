@@ -72,6 +72,7 @@ TEST_F(PlayerClock, StGivesEachMoveAFixedMostAndLevelEndsIt) {
     const MoveDeadlines d = plan_move(1000);
     EXPECT_EQ(d.soft_ms, 1000 + limit);
     EXPECT_EQ(d.hard_ms, 1000 + limit);
+    EXPECT_FALSE(d.planned) << "a fixed time is no plan";
     run("st 0.5");
     EXPECT_EQ(player.move_time_ms, 500);
     run("level 0 1 0");
@@ -88,6 +89,7 @@ TEST_F(PlayerClock, WithoutAClockEveryMoveIsTheFirstOfFortyInFiveMinutes) {
         const MoveDeadlines d = plan_move(1000);
         EXPECT_EQ(d.soft_ms, 1000 + b.soft_ms) << game_ply;
         EXPECT_EQ(d.hard_ms, 1000 + b.hard_ms) << game_ply;
+        EXPECT_TRUE(d.planned) << game_ply;
     }
     EXPECT_GE(b.soft_ms, 5000);
     EXPECT_LE(b.soft_ms, 8000);
@@ -112,6 +114,7 @@ TEST_F(PlayerClock, TimeAndLevelPlanWithTheMovesLeftInTheControl) {
         const MoveDeadlines d = plan_move(500);
         EXPECT_EQ(d.soft_ms, 500 + b.soft_ms) << c.game_ply;
         EXPECT_EQ(d.hard_ms, 500 + b.hard_ms) << c.game_ply;
+        EXPECT_TRUE(d.planned) << c.game_ply;
     }
     run("level 0 5 2");
     run("time 6000");

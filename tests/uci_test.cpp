@@ -207,6 +207,34 @@ TEST(UciGo, WordsAreReadInAnyMixAndAfterSearchmoves) {
     }
 }
 
+// Only a search under the clock alone plans its time (a ponder search too,
+// for after its hit); a fixed movetime and a depth, node or mate limit keep
+// their deadlines as limits. The plan's clock starts at the line's arrival.
+TEST(UciGo, OnlyASearchUnderTheClockAlonePlansItsTime) {
+    const struct {
+        const char* line;
+        bool planned;
+    } cases[] = {
+        {"go wtime 60000 btime 60000 winc 600 binc 600", true},
+        {"go wtime 1000 btime 1000 movestogo 5", true},
+        {"go ponder wtime 1000 btime 1000", true},
+        {"go wtime 1000 searchmoves e2e4 d2d4", true},
+        {"go btime 1000", false},  // not White's clock
+        {"go movetime 300", false},
+        {"go movetime 300 wtime 1000", false},
+        {"go depth 6 wtime 1000", false},
+        {"go nodes 5000 wtime 1000", false},
+        {"go mate 3 wtime 1000", false},
+        {"go infinite", false},
+        {"go", false},
+    };
+    for (const auto& c : cases) {
+        const SearchLimits limits = limits_of(parse_go(words_of(c.line)), WHITE, 1234, 30);
+        EXPECT_EQ(limits.plan_time, c.planned) << c.line;
+        EXPECT_EQ(limits.clock_start_ms, 1234) << c.line;
+    }
+}
+
 // Move Overhead comes off every budget, never turning one negative or empty.
 TEST(UciGo, MoveOverheadComesOffEveryBudget) {
     GoRequest fixed = parse_go(words_of("go movetime 300"));

@@ -76,16 +76,20 @@ void print_hint();
 // Forgets the expected reply (a new position, a takeback).
 void forget_hint();
 
-// The clock plan for one move: the last iteration starts before soft, the
-// search stops at hard (both on read_steady_ms). Before any "level", "st" or
-// "time" a move is planned as the first of the control xboard itself starts
-// with, 40 moves in 5 minutes (about 7.5 s a move, never 30 s), so that a
-// search ends by itself; "sd" limits it as well.
+// The clock plan for one move, on read_steady_ms: the search stops at hard;
+// soft is the budget. A fixed time per move ("st") starts no iteration after
+// soft; a clock's plan (planned) takes soft as the budget of a move that goes
+// as usual, and starts an iteration only when the time plan expects it to end
+// in time (search/time_plan.h). Before any "level", "st" or "time" a move is
+// planned as the first of the control xboard itself starts with, 40 moves in
+// 5 minutes (about 7.5 s a move, never 30 s), so that a search ends by
+// itself; "sd" limits it as well.
 constexpr int64_t UNTIMED_CLOCK_MS = 5 * 60 * 1000;
 constexpr int UNTIMED_CONTROL_MOVES = 40;
 struct MoveDeadlines {
     int64_t soft_ms;
     int64_t hard_ms;
+    bool planned = false;
 };
 MoveDeadlines plan_move(int64_t start_ms);
 

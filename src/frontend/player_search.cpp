@@ -35,6 +35,8 @@ struct RunningSearch {
     std::atomic<bool> stat_requested{false};
     std::atomic<int64_t> soft_ms{INT64_MAX};
     std::atomic<int64_t> hard_ms{INT64_MAX};
+    std::atomic<int64_t> clock_start_ms{0};
+    std::atomic<bool> planned{false};
     std::atomic<Move> analysis_best{NO_MOVE};
     bool queued = false;   // a line is waiting for the session since the search began
     bool blocked = false;  // one of them starts a search
@@ -47,6 +49,7 @@ struct RunningSearch {
     Move pv[MAX_PV_LENGTH];
     int pv_length = 0;
     Move printed_best = NO_MOVE;
+    IterationTrack track;
 };
 RunningSearch running;
 
@@ -100,6 +103,18 @@ void print_thinking(const IterationReport& r) {
     std::fputs(out.c_str(), stdout);
 }
 
+// After a completed iteration of the best line: whether the next one is to
+// start under the move's clock.
+bool worth_going_on(const IterationReport& r) {
+    const int64_t now = read_steady_ms();
+    if (!running.planned) return now < running.soft_ms;
+    record_iteration(running.track, now, r.best, r.score);
+    // A ponder hit sets the start before the budget: a budget read first
+    // never pairs with an older start.
+    const int64_t soft = running.soft_ms;
+    return worth_another_iteration({running.clock_start_ms, soft, running.hard_ms}, running.track, now);
+}
+
 void on_iteration(const IterationReport& r) {
     if (r.multipv == 1) {
         // A line cut short keeps the longer line of the same move before it.
@@ -108,7 +123,7 @@ void on_iteration(const IterationReport& r) {
             for (int i = 0; i < running.pv_length; ++i) running.pv[i] = r.pv_length > 0 ? r.pv[i] : r.best;
         }
         running.analysis_best = r.best;
-        if (r.complete && read_steady_ms() >= running.soft_ms) search_stop_request = true;
+        if (r.complete && !worth_going_on(r)) search_stop_request = true;
     }
     // A stopped iteration is shown only when it changed the move.
     if (!r.complete && (r.multipv != 1 || same_move(r.best, running.printed_best))) return;
@@ -156,6 +171,10 @@ SearchResult run_search(Activity activity, int64_t start_ms) {
     const MoveDeadlines deadlines = activity == Activity::THINKING ? plan_move(start_ms) : MoveDeadlines{INT64_MAX, INT64_MAX};
     running.soft_ms = deadlines.soft_ms;
     running.hard_ms = deadlines.hard_ms;
+    running.clock_start_ms = start_ms;
+    // A ponder search plans as the clock after a hit will: until then it has no budget.
+    running.planned = activity == Activity::PONDERING || deadlines.planned;
+    running.track = start_track(read_steady_ms());
     MoveList list;
     running.root_count = generate_moves(game.game_position, list, game.side_to_move, game.last_move, 0);
 
@@ -208,7 +227,10 @@ bool play_reply(const SearchResult& result) {
 }
 
 void take_ponder_hit() {
-    const MoveDeadlines deadlines = plan_move(read_steady_ms());
+    const int64_t now = read_steady_ms();
+    const MoveDeadlines deadlines = plan_move(now);
+    running.planned = deadlines.planned;
+    running.clock_start_ms = now;
     running.soft_ms = deadlines.soft_ms;
     running.hard_ms = deadlines.hard_ms;
     running.activity = Activity::THINKING;
@@ -269,12 +291,12 @@ MoveDeadlines plan_move(int64_t start_ms) {
     if (!player.clock_known) {
         // Nothing counts such a clock down, so every move is the first.
         const ClockBudget b = plan_clock_budget(UNTIMED_CLOCK_MS, 0, UNTIMED_CONTROL_MOVES);
-        return {start_ms + b.soft_ms, start_ms + b.hard_ms};
+        return {start_ms + b.soft_ms, start_ms + b.hard_ms, true};
     }
     const int per_control = player.moves_per_control;
     const int moves_to_go = per_control > 0 ? per_control - (game.game_ply / 2) % per_control : 0;
     const ClockBudget b = plan_clock_budget(player.clock_ms, player.increment_ms, moves_to_go);
-    return {start_ms + b.soft_ms, start_ms + b.hard_ms};
+    return {start_ms + b.soft_ms, start_ms + b.hard_ms, true};
 }
 
 bool player_during_search(std::string_view word, const std::string& line) {

@@ -73,12 +73,14 @@ Move search_root(Position& p, int side, int depth_limit, Move previous_move) {
     limits.depth_limit = depth_limit;
     limits.reporter = &XBOARD_REPORTER;
     if (xboard_settings.keep_clock) {
-        // The xboard budget still decides when iterations start; the clock
-        // itself bounds the one that runs.
+        // The xboard budget is the plan's budget for the move; the clock
+        // itself bounds the iteration that runs.
         const ClockBudget clock = plan_clock_budget(int64_t(xboard_settings.time_left_cs) * 10,
                                                     int64_t(xboard_settings.increment_s) * 1000, 0);
         const int64_t now = read_steady_ms();
         limits.guarded = true;
+        limits.plan_time = true;
+        limits.clock_start_ms = now;
         limits.hard_deadline_ms = now + clock.hard_ms;
         limits.soft_deadline_ms = now + std::min<int64_t>(xboard_settings.move_time_budget_ms, clock.hard_ms);
     } else {

@@ -252,12 +252,15 @@ SearchResult search_with_limits(Position& p, int side, Move previous_move, int r
     collect_pv = limits.collect_pv;
     search_max_ply = root_ply;
     if (limits.reporter && limits.reporter->iterations_begin) limits.reporter->iterations_begin();
+    IterationTrack track = start_track(limits.plan_time ? read_steady_ms() : 0);
     for (int depth = 1; depth <= limits.depth_limit; ++depth) {
-        if (out_of_time(limits)) break;
+        if (limits.plan_time ? !worth_another_iteration(search_time_plan(), track, read_steady_ms()) : out_of_time(limits))
+            break;
         const unsigned long nodes_before = node_count;
         const bool done = limits.multipv > 1 ? iterate_lines(r, depth, candidate, score)
                                              : iterate(r, depth, candidate, score);
         if (!done || search_aborted || mate_found(r, score)) break;
+        if (limits.plan_time) record_iteration(track, read_steady_ms(), candidate, score);
         if (limits.stop_when_idle && node_count == nodes_before) break;
     }
     collect_pv = false;

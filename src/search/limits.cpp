@@ -18,6 +18,7 @@ std::atomic<int64_t> search_soft_deadline_ms{INT64_MAX};
 namespace {
 
 bool guarded = false;
+std::atomic<int64_t> clock_start_ms{0};
 std::atomic<int64_t> hard_deadline_ms{INT64_MAX};
 unsigned long node_limit = ~0UL;
 
@@ -31,6 +32,7 @@ int64_t read_steady_ms() {
 
 void arm_search_limits(const SearchLimits& limits) {
     guarded = limits.guarded;
+    clock_start_ms = limits.clock_start_ms;
     hard_deadline_ms = limits.hard_deadline_ms;
     search_soft_deadline_ms = limits.soft_deadline_ms;
     node_limit = limits.node_limit;
@@ -39,9 +41,18 @@ void arm_search_limits(const SearchLimits& limits) {
     search_poll_node = guarded ? (node_limit < STOP_CHECK_INTERVAL ? node_limit : STOP_CHECK_INTERVAL) : ~0UL;
 }
 
-void move_search_deadlines(int64_t soft_ms, int64_t hard_ms) {
+void move_search_deadlines(int64_t start_ms, int64_t soft_ms, int64_t hard_ms) {
+    clock_start_ms = start_ms;
     search_soft_deadline_ms = soft_ms;
     hard_deadline_ms = hard_ms;
+}
+
+TimePlan search_time_plan() {
+    // The start is moved before the deadlines: read after them, it is never
+    // older than they are.
+    const int64_t soft = search_soft_deadline_ms.load();
+    const int64_t hard = hard_deadline_ms.load();
+    return {clock_start_ms.load(), soft, hard};
 }
 
 bool poll_search_limits() {

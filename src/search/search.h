@@ -10,6 +10,7 @@
 #include "board/types.h"
 #include "book/book.h"
 #include "game/state.h"
+#include "search/time_plan.h"
 
 namespace korvan {
 
@@ -198,12 +199,14 @@ bool poll_search_limits();
 // Sets up the checks for one search (the driver calls it at the start).
 void arm_search_limits(const SearchLimits& limits);
 
-// The running search's soft deadline (no iteration starts at or after it),
-// from its limits, unless moved since.
+// The running search's soft deadline (no iteration starts at or after it,
+// unless the search plans its time), from its limits, unless moved since.
 extern std::atomic<int64_t> search_soft_deadline_ms;
-// Gives the running guarded search new deadlines, from any thread (a ponder
-// search that turns into a timed one).
-void move_search_deadlines(int64_t soft_ms, int64_t hard_ms);
+// Gives the running guarded search a new clock, from any thread (a ponder
+// search that turns into a timed one): it runs from start_ms.
+void move_search_deadlines(int64_t start_ms, int64_t soft_ms, int64_t hard_ms);
+// The running search's clock as its time plan reads it.
+TimePlan search_time_plan();
 
 // ---- Driver -----------------------------------------------------------------------
 
@@ -255,6 +258,12 @@ struct SearchLimits {
     bool guarded = false;
     int64_t soft_deadline_ms = INT64_MAX;  // no iteration starts at or after it
     int64_t hard_deadline_ms = INT64_MAX;
+    // A guarded search that plans its time takes the soft deadline as the
+    // budget of a move that goes as usual, not as a limit: each iteration
+    // after the first starts only when the time plan expects it to end in
+    // time (time_plan.h). clock_start_ms is when the move's clock started.
+    bool plan_time = false;
+    int64_t clock_start_ms = 0;
     unsigned long node_limit = ~0UL;
     // Lines wanted: the best multipv root moves, each with its exact score
     // and line. 1 searches as a single line always has.

@@ -151,6 +151,11 @@ SearchLimits limits_of(const GoRequest& go, int side, int64_t arrival_ms, int64_
         limits.mate_moves = int(std::min<int64_t>(go.mate, 500));
         limits.depth_limit = std::min(limits.depth_limit, 2 * limits.mate_moves - 1);
     }
+    // A search under the clock alone plans its time; a fixed movetime and a
+    // search with a depth, node or mate limit keep their deadlines as limits.
+    limits.plan_time = go.time[side] != GoRequest::NOT_GIVEN && go.movetime < 0 && go.nodes < 0 && go.mate <= 0 &&
+                       go.depth == DEFAULT_DEPTH_LIMIT;
+    limits.clock_start_ms = arrival_ms;
     ClockBudget budget;
     if (go.infinite || !time_budget(go, side, overhead_ms, budget)) return limits;
     limits.soft_deadline_ms = arrival_ms + budget.soft_ms;
@@ -182,7 +187,7 @@ bool take_ponderhit() {
 void apply_ponderhit() {
     if (!ponderhit_pending.exchange(false)) return;
     const int64_t hit = ponderhit_ms.load();
-    move_search_deadlines(hit + ponder_budget.soft_ms, hit + ponder_budget.hard_ms);
+    move_search_deadlines(hit, hit + ponder_budget.soft_ms, hit + ponder_budget.hard_ms);
 }
 
 void command_go(const std::vector<std::string>& words, int64_t arrival_ms) {

@@ -12,7 +12,8 @@
 # comparison the fields that depend on the machine's speed are masked:
 # "time N" becomes "time T", "nps N" becomes "nps X", "hashfull N" (which
 # depends on the table's size, not the same in both widths) becomes
-# "hashfull H", and the banner's or the
+# "hashfull H", the Threads option's maximum (the machine's processors)
+# becomes "max P", and the banner's or the
 # id line's "(64-bit)"/"(32-bit)" becomes "(NN-bit)". The run must end with
 # exit status 0 and write nothing on standard error.
 #
@@ -60,6 +61,7 @@ sed -E \
     -e 's/ time [0-9]+/ time T/' \
     -e 's/ nps [0-9]+/ nps X/' \
     -e 's/ hashfull [0-9]+/ hashfull H/' \
+    -e '/^option name Threads /s/ max [0-9]+$/ max P/' \
     -e '/^(Korvan |id name )/s/\((64|32)-bit\)/(NN-bit)/' \
     "$tmp/stdout" >"$tmp/actual"
 

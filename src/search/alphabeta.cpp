@@ -5,8 +5,9 @@
 
 namespace korvan {
 
-unsigned long node_count = 0;
-bool collect_pv = false;
+thread_local constinit unsigned long node_count = 0;
+thread_local constinit PositionKey* line_keys = KeyHistory;
+thread_local constinit bool collect_pv = false;
 Move pv_table[KEY_HISTORY_SIZE + 1][MAX_PV_LENGTH];
 int pv_length[KEY_HISTORY_SIZE + 1];
 int search_max_ply = 0;
@@ -179,7 +180,7 @@ KORVAN_HOT bool search_whole_list(Node& n, int checked, Move hash_move) {
 // The capture search's hash move: from an entry the capture search wrote
 // with an exact or lower bound.
 inline Move quiescence_hash_move(uint64_t key) {
-    const TranspositionEntry* entry = tt_probe(key);
+    const TableHit entry = tt_probe(key);
     return entry && entry->from_quiescence() && entry->bound() <= BOUND_LOWER ? Move(entry->move) : NO_MOVE;
 }
 
@@ -195,13 +196,14 @@ KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previo
     if (ply >= KEY_HISTORY_SIZE - 1) return quiescence(p, side, 0, ply, previous_move, alpha, beta);
 
     const uint64_t key = p.words[KEY];
-    KeyHistory[ply] = key;
+    PositionKey* const line = line_keys;
+    line[ply] = key;
     // The line searched so far, then the game, where the filter rules most
     // keys out without a walk.
     int repeats = 1;  // the entry just written
     int i = ply - 2;
     for (; i > game_history_top; i -= 2)
-        if (KeyHistory[i] == key && ++repeats > 1) return DRAW_SCORE;
+        if (line[i] == key && ++repeats > 1) return DRAW_SCORE;
     if (i >= 0 && game_history_may_hold(key)) {
         for (; i >= 0; i -= 2)
             if (KeyHistory[i] == key && ++repeats > 1) return DRAW_SCORE;
@@ -219,7 +221,7 @@ KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previo
     prepare_moves(p, side, previous_move, checked, context);
 
     Move hash_move = NO_MOVE;
-    if (const TranspositionEntry* entry = tt_probe(key)) {
+    if (const TableHit entry = tt_probe(key)) {
         const uint8_t bound = entry->bound();
         if (entry->depth >= depth) {
             if (bound <= BOUND_LOWER && entry->score > alpha) alpha = entry->score;

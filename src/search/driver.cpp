@@ -7,6 +7,7 @@
 #include "book/book.h"
 #include "eval/eval.h"
 #include "game/state.h"
+#include "search/helpers.h"
 #include "search/search.h"
 
 namespace korvan {
@@ -39,9 +40,9 @@ struct RootLine {
     Move line[MAX_PV_LENGTH];
 };
 
-// The best line of a single-line search, and the best lines of a MultiPV
-// iteration (best first). One search runs at a time.
-RootLine best_line;
+// The best line of a single-line search (each searching thread its own), and
+// the best lines of a MultiPV iteration (best first). One search runs at a time.
+thread_local RootLine best_line;
 RootLine lines[MAX_MOVES];
 int line_count = 0;
 
@@ -113,7 +114,7 @@ Move book_move(Root& r) {
 // position with a move, else the first of the list.
 Move first_candidate(const Root& r) {
     Move candidate = r.list[0];
-    const TranspositionEntry* entry = tt_probe(r.key);
+    const TableHit entry = tt_probe(r.key);
     if (entry && entry->bound() <= BOUND_LOWER && entry->move != 0) {
         for (int i = 0; i < r.count; ++i)
             if (same_move(r.list[i], entry->move)) candidate = r.list[i];
@@ -233,10 +234,41 @@ bool mate_found(const Root& r, int score) {
     return r.limits.mate_moves > 0 && score >= MATE_SCORE - r.ply - (2 * r.limits.mate_moves - 1);
 }
 
+// Whether helper number (from 1) leaves out the iteration of this depth.
+// The helpers go in blocks: each one of a block skips runs of depths of its
+// block's length, at its own phase, so that half of them at any time search
+// an iteration above the main thread's, and no two alike.
+bool helper_skips(int number, int depth) {
+    constexpr int RUNS[] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+    constexpr int PHASES[] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+    const int i = (number - 1) % int(sizeof RUNS / sizeof RUNS[0]);
+    return ((depth + PHASES[i]) / RUNS[i]) % 2 != 0;
+}
+
 }  // namespace
+
+void search_as_helper(HelperRoot& root, int number) {
+    node_count = 0;
+    search_aborted = false;
+    search_poll_node = HELPER_CHECK_INTERVAL;
+    collect_pv = false;
+    SearchLimits quiet;  // no reporter, a single line
+    quiet.depth_limit = root.depth_limit;
+    Position& p = root.position;
+    Root r{p, root.side, root.previous_move, root.ply, p.words[KEY], quiet, {}, root.count};
+    for (int i = 0; i < root.count; ++i) r.list[i] = root.moves[i];
+    Move candidate = root.candidate;
+    int score = -INFINITE_SCORE;
+    for (int depth = 1; depth <= root.depth_limit && !search_aborted; ++depth) {
+        if (depth > 1 && helper_skips(number, depth)) continue;
+        if (!iterate(r, depth, candidate, score)) break;
+    }
+}
 
 SearchResult search_with_limits(Position& p, int side, Move previous_move, int root_ply, const SearchLimits& limits) {
     node_count = 0;
+    forget_helper_nodes();
+    last_search_nodes.store(0, std::memory_order_relaxed);
     arm_search_limits(limits);
     Root r{p, side, previous_move, root_ply, p.words[KEY], limits, {}, 0};
     if (root_ply < KEY_HISTORY_SIZE) KeyHistory[root_ply] = r.key;
@@ -251,6 +283,7 @@ SearchResult search_with_limits(Position& p, int side, Move previous_move, int r
     filter_game_history(root_ply);
     collect_pv = limits.collect_pv;
     search_max_ply = root_ply;
+    start_helpers(p, side, previous_move, root_ply, limits.depth_limit, candidate, r.list, r.count);
     if (limits.reporter && limits.reporter->iterations_begin) limits.reporter->iterations_begin();
     for (int depth = 1; depth <= limits.depth_limit; ++depth) {
         if (out_of_time(limits)) break;
@@ -260,6 +293,8 @@ SearchResult search_with_limits(Position& p, int side, Move previous_move, int r
         if (!done || search_aborted || mate_found(r, score)) break;
         if (limits.stop_when_idle && node_count == nodes_before) break;
     }
+    stop_helpers();
+    last_search_nodes.store(searched_nodes(), std::memory_order_relaxed);
     collect_pv = false;
     filter_game_history(-1);
     return {candidate, score, true};

@@ -2,15 +2,16 @@
 // another thread, a hard deadline and a node limit.
 #include <ctime>
 
+#include "search/helpers.h"
 #include "search/search.h"
 
 namespace korvan {
 
 std::atomic<bool> search_stop_request{false};
-bool search_aborted = false;
+thread_local constinit bool search_aborted = false;
 // Unguarded searches never reach it (on a 32-bit counter a search of four
 // billion nodes calls the check once, which then does nothing).
-unsigned long search_poll_node = ~0UL;
+thread_local constinit unsigned long search_poll_node = ~0UL;
 void (*search_input_poll)() = nullptr;
 void (*search_tick)() = nullptr;
 std::atomic<int64_t> search_soft_deadline_ms{INT64_MAX};
@@ -44,18 +45,53 @@ void move_search_deadlines(int64_t soft_ms, int64_t hard_ms) {
     hard_deadline_ms = hard_ms;
 }
 
+namespace {
+
+// A helper's check: it publishes its count and stops when the main thread
+// has ended the search.
+bool poll_as_helper() {
+    published_nodes->store(node_count, std::memory_order_relaxed);
+    if (helpers_stop.load(std::memory_order_relaxed)) {
+        search_aborted = true;
+        search_poll_node = ~0UL;
+        return true;
+    }
+    search_poll_node = node_count + HELPER_CHECK_INTERVAL;  // a wrapped one as below
+    return false;
+}
+
+// The next check of a main thread with helpers: the nodes left to the limit
+// shared out over the threads, so that all of them together overrun it by
+// no more than a few checks' worth.
+unsigned long next_shared_check(unsigned long total) {
+    unsigned long step = STOP_CHECK_INTERVAL;
+    if (node_limit != ~0UL) {
+        const unsigned long share = (node_limit - total) / unsigned(search_threads());
+        if (share < step) step = share > 0 ? share : 1;
+    }
+    return node_count + step;  // a wrapped one as below
+}
+
+}  // namespace
+
 bool poll_search_limits() {
+    if (published_nodes) [[unlikely]] return poll_as_helper();
     if (!guarded) {
         search_poll_node = ~0UL;
         return false;
     }
     if (search_input_poll) search_input_poll();
     if (search_tick) search_tick();
-    if (node_count >= node_limit || search_stop_request.load(std::memory_order_relaxed) ||
+    const unsigned long total = search_threads() > 1 ? searched_nodes() : node_count;
+    if (total >= node_limit || search_stop_request.load(std::memory_order_relaxed) ||
         read_steady_ms() >= hard_deadline_ms.load(std::memory_order_relaxed)) {
         search_aborted = true;
         search_poll_node = ~0UL;
         return true;
+    }
+    if (search_threads() > 1) {
+        search_poll_node = next_shared_check(total);
+        return false;
     }
     // A 32-bit counter may wrap: then the check runs at every node until the
     // counter has wrapped too, a few thousand calls.

@@ -1,6 +1,7 @@
 // The iterative-deepening driver: the book first, then one iteration after
 // another over the root moves, within the limits. It writes nothing; the
 // front end's reporter hears of its progress.
+#include <algorithm>
 #include <ctime>
 
 #include "board/board.h"
@@ -245,6 +246,25 @@ bool helper_skips(int number, int depth) {
     return ((depth + PHASES[i]) / RUNS[i]) % 2 != 0;
 }
 
+// When a helper has finished a deeper iteration than the main thread, its
+// move and score are the search's: reported as that iteration's line (the
+// rest of it from the table) and played.
+void take_deeper_helper_line(Root& r, int completed, Move& candidate, int& score) {
+    HelperLine line;
+    if (!deepest_helper_line(line) || line.depth <= completed) return;
+    for (int i = 0; i < r.count; ++i)
+        if (same_move(r.list[i], line.move)) {
+            candidate = r.list[i];
+            score = line.score;
+            best_line.move = candidate;
+            best_line.score = score;
+            best_line.line[0] = candidate;
+            best_line.length = 1;
+            report_line(r, line.depth, best_line, true, false, 1);
+            return;
+        }
+}
+
 }  // namespace
 
 void search_as_helper(HelperRoot& root, int number) {
@@ -261,7 +281,8 @@ void search_as_helper(HelperRoot& root, int number) {
     int score = -INFINITE_SCORE;
     for (int depth = 1; depth <= root.depth_limit && !search_aborted; ++depth) {
         if (depth > 1 && helper_skips(number, depth)) continue;
-        if (!iterate(r, depth, candidate, score)) break;
+        if (!iterate(r, depth, candidate, score) || search_aborted) break;
+        publish_helper_line(number, HelperLine{depth, candidate, score});
     }
 }
 
@@ -283,17 +304,23 @@ SearchResult search_with_limits(Position& p, int side, Move previous_move, int r
     filter_game_history(root_ply);
     collect_pv = limits.collect_pv;
     search_max_ply = root_ply;
-    start_helpers(p, side, previous_move, root_ply, limits.depth_limit, candidate, r.list, r.count);
+    // The helpers go on past a depth limit until the main thread ends: what
+    // they find deeper is what speeds up its last iteration.
+    start_helpers(p, side, previous_move, root_ply, std::max(limits.depth_limit, DEFAULT_DEPTH_LIMIT), candidate, r.list,
+                  r.count);
     if (limits.reporter && limits.reporter->iterations_begin) limits.reporter->iterations_begin();
+    int completed = 0;  // the main thread's last whole iteration
     for (int depth = 1; depth <= limits.depth_limit; ++depth) {
         if (out_of_time(limits)) break;
         const unsigned long nodes_before = node_count;
         const bool done = limits.multipv > 1 ? iterate_lines(r, depth, candidate, score)
                                              : iterate(r, depth, candidate, score);
+        if (done && !search_aborted) completed = depth;
         if (!done || search_aborted || mate_found(r, score)) break;
         if (limits.stop_when_idle && node_count == nodes_before) break;
     }
     stop_helpers();
+    if (limits.multipv == 1) take_deeper_helper_line(r, completed, candidate, score);
     last_search_nodes.store(searched_nodes(), std::memory_order_relaxed);
     collect_pv = false;
     filter_game_history(-1);

@@ -34,6 +34,17 @@ void forget_helper_nodes();
 // The total of the last search, set as it returns (finished_search_nodes).
 extern std::atomic<unsigned long> last_search_nodes;
 
+// A helper's last whole iteration: its depth, best move and score.
+struct HelperLine {
+    int depth;
+    Move move;  // its identity only
+    int score;
+};
+void publish_helper_line(int number, const HelperLine& line);
+// The deepest line the helpers have published in the running (or last)
+// search, the lowest-numbered helper's of equal depths; false when none has.
+bool deepest_helper_line(HelperLine& line);
+
 // Set to end the helpers' searches; they look at it at their limit checks.
 extern std::atomic<bool> helpers_stop;
 // Where a helper thread publishes its node count at each limit check; null

@@ -19,6 +19,7 @@ std::atomic<int64_t> search_soft_deadline_ms{INT64_MAX};
 namespace {
 
 bool guarded = false;
+int depth_limit = DEFAULT_DEPTH_LIMIT;
 std::atomic<int64_t> hard_deadline_ms{INT64_MAX};
 unsigned long node_limit = ~0UL;
 
@@ -37,7 +38,11 @@ void arm_search_limits(const SearchLimits& limits) {
     node_limit = limits.node_limit;
     search_aborted = false;
     search_tick = limits.reporter ? limits.reporter->tick : nullptr;
+    depth_limit = limits.depth_limit;
     search_poll_node = guarded ? (node_limit < STOP_CHECK_INTERVAL ? node_limit : STOP_CHECK_INTERVAL) : ~0UL;
+    // With helpers even an unguarded search looks, to end once one of them
+    // has finished the last iteration.
+    if (search_threads() > 1 && !guarded) search_poll_node = STOP_CHECK_INTERVAL;
 }
 
 void move_search_deadlines(int64_t soft_ms, int64_t hard_ms) {
@@ -72,11 +77,29 @@ unsigned long next_shared_check(unsigned long total) {
     return node_count + step;  // a wrapped one as below
 }
 
+// Whether a helper has finished the search's last iteration.
+bool helper_reached_depth_limit() {
+    HelperLine line;
+    return deepest_helper_line(line) && line.depth >= depth_limit;
+}
+
+// The check of an unguarded main thread with helpers: only for them.
+bool poll_unguarded_with_helpers() {
+    if (helper_reached_depth_limit()) {
+        search_aborted = true;
+        search_poll_node = ~0UL;
+        return true;
+    }
+    search_poll_node = node_count + STOP_CHECK_INTERVAL;
+    return false;
+}
+
 }  // namespace
 
 bool poll_search_limits() {
     if (published_nodes) [[unlikely]] return poll_as_helper();
     if (!guarded) {
+        if (search_threads() > 1) return poll_unguarded_with_helpers();
         search_poll_node = ~0UL;
         return false;
     }
@@ -90,6 +113,11 @@ bool poll_search_limits() {
         return true;
     }
     if (search_threads() > 1) {
+        if (helper_reached_depth_limit()) {
+            search_aborted = true;
+            search_poll_node = ~0UL;
+            return true;
+        }
         search_poll_node = next_shared_check(total);
         return false;
     }

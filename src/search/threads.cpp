@@ -23,6 +23,10 @@ struct Helper {
     int number = 0;
     pthread_t thread{};
     std::atomic<unsigned long> nodes{0};
+    // Its last whole iteration as depth << 48 | (score & 0xFFFF) << 32 | the
+    // move's identity (0: none in this search), one word so that the main
+    // thread never reads half of one.
+    std::atomic<uint64_t> line{0};
     HelperRoot root{};
     PositionKey keys[KEY_HISTORY_SIZE]{};
 };
@@ -106,7 +110,27 @@ void set_search_threads(int count) {
 }
 
 void forget_helper_nodes() {
-    for (int i = 0; i < helper_count; ++i) helpers[i]->nodes.store(0, std::memory_order_relaxed);
+    for (int i = 0; i < helper_count; ++i) {
+        helpers[i]->nodes.store(0, std::memory_order_relaxed);
+        helpers[i]->line.store(0, std::memory_order_relaxed);
+    }
+}
+
+void publish_helper_line(int number, const HelperLine& line) {
+    const uint64_t word = uint64_t(line.depth) << 48 | uint64_t(uint16_t(int16_t(line.score))) << 32 |
+                          uint64_t(uint32_t(move_identity(line.move)));
+    helpers[number - 1]->line.store(word, std::memory_order_relaxed);
+}
+
+bool deepest_helper_line(HelperLine& line) {
+    uint64_t deepest = 0;
+    for (int i = 0; i < helper_count; ++i) {
+        const uint64_t word = helpers[i]->line.load(std::memory_order_relaxed);
+        if (word >> 48 > deepest >> 48) deepest = word;
+    }
+    if (deepest == 0) return false;
+    line = HelperLine{int(deepest >> 48), Move(uint32_t(deepest)), int16_t(uint16_t(deepest >> 32))};
+    return true;
 }
 
 unsigned long searched_nodes() {
@@ -132,6 +156,7 @@ void start_helpers(const Position& p, int side, Move previous_move, int ply, int
         r.count = count;
         for (int m = 0; m < count; ++m) r.moves[m] = moves[m];
         helpers[i]->nodes.store(0, std::memory_order_relaxed);
+        helpers[i]->line.store(0, std::memory_order_relaxed);
     }
     helpers_stop.store(false, std::memory_order_relaxed);
     searching = helper_count;

@@ -91,6 +91,7 @@ void set_search_threads(int count) {
     count = count < 1 ? 1 : count > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : count;
     if (count == search_threads()) return;
     end_helpers();
+    tt_shared_by_threads = count > 1;
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, HELPER_STACK_BYTES);

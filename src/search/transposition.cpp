@@ -15,6 +15,7 @@ TableSlot* tt_table = nullptr;
 uint32_t tt_entries = 0;
 int tt_shift = 64;
 unsigned tt_generation = 1;
+bool tt_shared_by_threads = false;
 
 namespace {
 

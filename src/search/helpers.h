@@ -28,6 +28,8 @@ void start_helpers(const Position& p, int side, Move previous_move, int ply, int
 // Ends the helpers' searches and waits until each has stopped: once it
 // returns, no helper touches the table or the key history.
 void stop_helpers();
+// The helpers' node counts as last published, summed.
+unsigned long helper_nodes();
 // Zeroes the helpers' node counts before a search that may use none.
 void forget_helper_nodes();
 

@@ -20,6 +20,8 @@ namespace {
 
 bool guarded = false;
 int depth_limit = DEFAULT_DEPTH_LIMIT;
+// The main thread's node count as of its last check, for the helpers.
+std::atomic<unsigned long> main_nodes{0};
 std::atomic<int64_t> hard_deadline_ms{INT64_MAX};
 unsigned long node_limit = ~0UL;
 
@@ -39,6 +41,7 @@ void arm_search_limits(const SearchLimits& limits) {
     search_aborted = false;
     search_tick = limits.reporter ? limits.reporter->tick : nullptr;
     depth_limit = limits.depth_limit;
+    main_nodes.store(0, std::memory_order_relaxed);
     search_poll_node = guarded ? (node_limit < STOP_CHECK_INTERVAL ? node_limit : STOP_CHECK_INTERVAL) : ~0UL;
     // With helpers even an unguarded search looks, to end once one of them
     // has finished the last iteration.
@@ -53,10 +56,12 @@ void move_search_deadlines(int64_t soft_ms, int64_t hard_ms) {
 namespace {
 
 // A helper's check: it publishes its count and stops when the main thread
-// has ended the search.
+// has ended the search, or when all threads together have searched the node
+// limit (the main thread may be waiting for a processor).
 bool poll_as_helper() {
     published_nodes->store(node_count, std::memory_order_relaxed);
-    if (helpers_stop.load(std::memory_order_relaxed)) {
+    if (helpers_stop.load(std::memory_order_relaxed) ||
+        (node_limit != ~0UL && main_nodes.load(std::memory_order_relaxed) + helper_nodes() >= node_limit)) {
         search_aborted = true;
         search_poll_node = ~0UL;
         return true;
@@ -113,6 +118,7 @@ bool poll_search_limits() {
         return true;
     }
     if (search_threads() > 1) {
+        main_nodes.store(node_count, std::memory_order_relaxed);
         if (helper_reached_depth_limit()) {
             search_aborted = true;
             search_poll_node = ~0UL;

@@ -59,10 +59,10 @@ static_assert(sizeof(TranspositionEntry) == 16, "entry size");
 // (move, then score, depth and tag, in the low and high half of a 64-bit
 // value) and the key XOR the data, each in the platform's own words, which
 // are read and written one by one as relaxed atomics. A read that meets a
-// store of another thread half done finds words of two entries: unless they
-// are of the same position, key and data then do not match and the slot is
-// no hit. (On i386 the halves of one position's two entries may mix: both
-// are of the position asked for, and the move is checked against its moves.)
+// store of another thread half done finds words of two entries, and key and
+// data then do not match: the slot is no hit. Where a word is 32 bits, each
+// half of the check holds the XOR of both data words, so that no mixture of
+// two entries' words decodes to either entry's key.
 using TableWord = uintptr_t;
 constexpr int TABLE_HALF_WORDS = int(8 / sizeof(TableWord));
 struct TableSlot {
@@ -113,6 +113,17 @@ inline uint64_t tt_load_half(const TableWord* words) {
     }
 }
 
+// What the check holds besides the key: the data, where it is one word;
+// otherwise both its words XORed together, in each half.
+inline uint64_t tt_check_mix(uint64_t data) {
+    if constexpr (TABLE_HALF_WORDS == 1) {
+        return data;
+    } else {
+        const uint64_t folded = (data ^ data >> 32) & 0xFFFFFFFFu;
+        return folded | folded << 32;
+    }
+}
+
 inline void tt_store_half(TableWord* words, uint64_t value) {
     if constexpr (TABLE_HALF_WORDS == 1) {
         std::atomic_ref<TableWord>(words[0]).store(TableWord(value), std::memory_order_relaxed);
@@ -126,7 +137,7 @@ inline void tt_store_half(TableWord* words, uint64_t value) {
 inline TranspositionEntry tt_decode(const TableSlot& slot) {
     const uint64_t data = tt_load_half(slot.data);
     TranspositionEntry e;
-    e.key = tt_load_half(slot.check) ^ data;
+    e.key = tt_load_half(slot.check) ^ tt_check_mix(data);
     e.move = uint32_t(data);
     e.score = int16_t(uint16_t(data >> 32));
     e.depth = int8_t(uint8_t(data >> 48));
@@ -193,7 +204,7 @@ inline void tt_store(uint64_t key, Move move, int score, uint8_t bound, int dept
             return;
     }
     tt_store_half(slot.data, data);
-    tt_store_half(slot.check, key ^ data);
+    tt_store_half(slot.check, key ^ tt_check_mix(data));
 }
 
 // ---- Repetition filter ----------------------------------------------------------

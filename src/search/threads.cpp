@@ -134,11 +134,13 @@ bool deepest_helper_line(HelperLine& line) {
     return true;
 }
 
-unsigned long searched_nodes() {
-    unsigned long total = node_count;
+unsigned long helper_nodes() {
+    unsigned long total = 0;
     for (int i = 0; i < helper_count; ++i) total += helpers[i]->nodes.load(std::memory_order_relaxed);
     return total;
 }
+
+unsigned long searched_nodes() { return node_count + helper_nodes(); }
 
 unsigned long finished_search_nodes() { return last_search_nodes.load(std::memory_order_relaxed); }
 

@@ -103,13 +103,16 @@ int transposition_table_permill();
 
 inline TableSlot& tt_slot(uint64_t key) { return tt_table[key >> tt_shift]; }
 
+inline TableWord tt_load_word(const TableWord& word) {
+    // The table's memory is never const: only this view of it is.
+    return std::atomic_ref<TableWord>(const_cast<TableWord&>(word)).load(std::memory_order_relaxed);
+}
+
 inline uint64_t tt_load_half(const TableWord* words) {
     if constexpr (TABLE_HALF_WORDS == 1) {
-        return std::atomic_ref<const TableWord>(words[0]).load(std::memory_order_relaxed);
+        return tt_load_word(words[0]);
     } else {
-        const uint64_t low = std::atomic_ref<const TableWord>(words[0]).load(std::memory_order_relaxed);
-        const uint64_t high = std::atomic_ref<const TableWord>(words[1]).load(std::memory_order_relaxed);
-        return low | high << 32;
+        return uint64_t(tt_load_word(words[0])) | uint64_t(tt_load_word(words[1])) << 32;
     }
 }
 

@@ -42,8 +42,8 @@ pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t wake = PTHREAD_COND_INITIALIZER;      // a search starts, or the helpers are to end
 pthread_cond_t finished = PTHREAD_COND_INITIALIZER;  // a helper has ended its search
 unsigned long search_number = 0;                     // counts the searches handed out
-int searching = 0;                 // helpers not done with the latest search
-bool closing = false;
+int searching = 0;                                   // helpers not done with the latest search
+bool closing = false;                                // the helpers are to end
 
 void* helper_main(void* argument) {
     Helper& h = *static_cast<Helper*>(argument);
@@ -56,6 +56,7 @@ void* helper_main(void* argument) {
         if (closing) break;
         done = search_number;
         pthread_mutex_unlock(&mutex);
+        node_count = 0;  // a search ended before this helper woke counts none of its nodes
         if (!helpers_stop.load(std::memory_order_relaxed)) search_as_helper(h.root, h.number);
         h.nodes.store(node_count, std::memory_order_relaxed);
         pthread_mutex_lock(&mutex);

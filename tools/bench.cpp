@@ -6,6 +6,7 @@
 //   bench --threads N              run the whole set with N search threads: the
 //                                  time to the same depths (the node counts, and
 //                                  so the total, vary from run to run then)
+//   bench [--threads N] --deeper K each search K plies deeper than the set's
 //   bench --list                   print the positions, depths and game plies only
 //   bench --compare OLD NEW [RUNS] run two bench programs in turn RUNS times
 //                                  (default 7) and print the median ratio of
@@ -148,6 +149,16 @@ int main(int argc, char** argv) {
         argc -= 2;
         argv += 2;
     }
+    int deeper = 0;
+    if (argc > 2 && std::strcmp(argv[1], "--deeper") == 0) {
+        deeper = std::atoi(argv[2]);
+        if (deeper < 0 || deeper > 20) {
+            std::fprintf(stderr, "bench: --deeper wants 0 to 20\n");
+            return 2;
+        }
+        argc -= 2;
+        argv += 2;
+    }
     set_search_threads(threads);
     const bool list_only = argc > 1 && std::strcmp(argv[1], "--list") == 0;
     init_attack_tables();
@@ -159,7 +170,7 @@ int main(int argc, char** argv) {
     std::printf("%-15s %5s %5s %12s %8s  %s\n", "position", "depth", "ply", "nodes", "move", "seconds");
     for (const BenchPosition& b : BENCH_POSITIONS) {
         if (list_only) {
-            std::printf("%-15s %5d %5d  %s\n", b.name, b.depth, b.ply, b.fen);
+            std::printf("%-15s %5d %5d  %s\n", b.name, b.depth + deeper, b.ply, b.fen);
             continue;
         }
         int side = WHITE;
@@ -178,11 +189,11 @@ int main(int argc, char** argv) {
 
         Move best = NO_MOVE;
         const auto start = std::chrono::steady_clock::now();
-        const unsigned long nodes = search_quietly(game.game_position, side, b.ply, b.depth, best);
+        const unsigned long nodes = search_quietly(game.game_position, side, b.ply, b.depth + deeper, best);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         char text[6];
         move_to_text(best, text);
-        std::printf("%-15s %5d %5d %12lu %8s  %.3f\n", b.name, b.depth, b.ply, nodes, text, seconds);
+        std::printf("%-15s %5d %5d %12lu %8s  %.3f\n", b.name, b.depth + deeper, b.ply, nodes, text, seconds);
         total_nodes += nodes;
         total_seconds += seconds;
     }

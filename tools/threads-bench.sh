@@ -5,6 +5,9 @@
 #
 #   tools/threads-bench.sh BENCH "CPUS" [RUNS] [THREADS...]
 #
+# With DEEPER=K in the environment each search goes K plies deeper than the
+# bench's own depths (bench --deeper K): longer searches, where the helpers
+# have more time to pay for themselves.
 # BENCH is a bench program (build/64/bench), CPUS a taskset list that holds
 # at least as many processors as the largest count ("10-14"), THREADS the
 # counts (default 1 2 4 8). A benchmark tool: it prints figures, no verdict.
@@ -28,7 +31,7 @@ base_nps=""
 for t in "${counts[@]}"; do
     times=() nodes=() speeds=()
     for ((r = 0; r < runs; ++r)); do
-        out=$(taskset -c "$cpus" "$bench" --threads "$t") || { echo "bench failed at $t threads" >&2; exit 1; }
+        out=$(taskset -c "$cpus" "$bench" --threads "$t" --deeper "${DEEPER:-0}") || { echo "bench failed at $t threads" >&2; exit 1; }
         times+=("$(awk '/^time / { print $2 }' <<<"$out")")
         nodes+=("$(awk '/^total nodes / { print $3 }' <<<"$out")")
         speeds+=("$(awk '/^nodes\/s / { print $2 }' <<<"$out")")

@@ -206,37 +206,27 @@ TEST_F(ThreadsTest, StopRequestEndsEveryThread) {
 namespace korvan {
 namespace {
 
-// While helpers search, a slot keeps an entry of another position more than
-// TT_KEEP_MARGIN plies deeper than the new one (of the current generation);
-// a single thread always writes the newest.
-TEST_F(ThreadsTest, SharedTableKeepsDeeperEntriesOfOtherPositions) {
+// While helpers search, every store still replaces the slot (an entry equal
+// to the one held is simply not written again): with one thread and with
+// four, the slot holds the newest entry whatever its depth.
+TEST_F(ThreadsTest, SharedTableStillTakesTheNewestEntry) {
     const PositionKey deep = 0x463B96181691FC9CULL;
     const PositionKey other = deep ^ 0x77;  // the same slot
     ASSERT_EQ(&tt_slot(deep), &tt_slot(other));
-    struct Case {
-        int threads;
-        int deep_depth, new_depth;
-        bool same_key, new_generation, replaced;
-    };
-    const Case cases[] = {
-        {1, 20, 0, false, false, true},   // one thread: always the newest
-        {4, 20, 0, false, false, false},  // a leaf does not push out an interior node
-        {4, 10, 7, false, false, true},   // within the margin
-        {4, 10, 6, false, false, false},  // beyond it
-        {4, 20, 0, true, false, true},    // the same position: its newest result
-        {4, 20, 0, false, true, true},    // an earlier generation's entry is empty
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.threads << " threads, depth " << c.deep_depth << " then " << c.new_depth);
-        set_search_threads(c.threads);
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        set_search_threads(threads);
         allocate_transposition_table();
-        tt_store(deep, 111, 50, BOUND_EXACT, c.deep_depth, 0);
-        if (c.new_generation) clear_transposition_table();
-        const PositionKey key = c.same_key ? deep : other;
-        tt_store(key, 222, -5, BOUND_LOWER, c.new_depth, 1);
+        tt_store(deep, 111, 50, BOUND_EXACT, 20, 0);
+        tt_store(deep, 111, 50, BOUND_EXACT, 20, 0);  // the same again
+        EXPECT_EQ(tt_read_slot(deep).move, 111u);
+        EXPECT_EQ(tt_read_slot(deep).depth, 20);
+        tt_store(other, 222, -5, BOUND_LOWER, 0, 1);
         const TranspositionEntry e = tt_read_slot(deep);
-        EXPECT_EQ(e.key, c.replaced ? key : deep);
-        EXPECT_EQ(e.move, c.replaced ? 222u : 111u);
+        EXPECT_EQ(e.key, other);
+        EXPECT_EQ(e.move, 222u);
+        EXPECT_EQ(e.depth, 0);
+        EXPECT_EQ(e.from_quiescence(), 1);
     }
 }
 

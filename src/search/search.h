@@ -185,14 +185,10 @@ inline void tt_prefetch(uint64_t key) {
 #endif
 }
 
-// While helpers search (tt_shared_by_threads), a slot keeps an entry of
-// another position that is more than TT_KEEP_MARGIN plies deeper than the
-// new one: with several threads writing, a slot that always takes the newest
-// entry would lose the interior nodes of the main thread's tree to the
-// helpers' leaves before it comes back to them. Nor is a slot written that
-// holds the very entry already, so that the other processors' copies of its
-// cache line stay valid. One thread always writes the newest.
-constexpr int TT_KEEP_MARGIN = 3;
+// While helpers search (tt_shared_by_threads), a slot that holds the very
+// entry to be stored is not written again, so that the other processors'
+// copies of its cache line stay valid (threads searching the same tree often
+// store the same results). Every store still replaces what the slot holds.
 extern bool tt_shared_by_threads;
 
 inline void tt_store(uint64_t key, Move move, int score, uint8_t bound, int depth, int from_quiescence) {
@@ -200,12 +196,9 @@ inline void tt_store(uint64_t key, Move move, int score, uint8_t bound, int dept
     const uint64_t data = uint64_t(uint32_t(move_identity(move))) | uint64_t(uint16_t(int16_t(score))) << 32 |
                           uint64_t(uint8_t(int8_t(depth > 127 ? 127 : depth < -128 ? -128 : depth))) << 48 |
                           uint64_t(uint8_t((bound & 3) | (from_quiescence ? 4 : 0) | (tt_generation << 3))) << 56;
-    if (tt_shared_by_threads) [[unlikely]] {
-        const TranspositionEntry old = tt_decode(slot);
-        if (old.key == key ? tt_load_half(slot.data) == data
-                           : old.generation() == tt_generation && old.depth > depth + TT_KEEP_MARGIN)
-            return;
-    }
+    if (tt_shared_by_threads && tt_load_half(slot.data) == data &&
+        tt_load_half(slot.check) == (key ^ tt_check_mix(data))) [[unlikely]]
+        return;
     tt_store_half(slot.data, data);
     tt_store_half(slot.check, key ^ tt_check_mix(data));
 }

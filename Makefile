@@ -1,6 +1,7 @@
 # Thin wrapper over CMake: `make` builds both widths (build/64, build/32),
 # `make run` starts the 64-bit engine, `make test` builds and runs every test
-# (64-bit, 32-bit and a 64-bit AddressSanitizer + UBSan build), `make fuzz`
+# (64-bit, 32-bit and a 64-bit AddressSanitizer + UBSan build, then the
+# searches with several threads under ThreadSanitizer), `make fuzz`
 # runs the libFuzzer harnesses for FUZZ_SECONDS seconds each (default 60).
 # `make install` / `make uninstall` (PREFIX, default /usr/local; DESTDIR) and
 # `make package` (Debian packages in build/packages/) are described in README.md.
@@ -8,7 +9,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build64 build32 buildsan buildfuzz run test test64 test32 testsan fuzz bench perft clean install uninstall package
+.PHONY: all deps build64 build32 buildsan buildtsan buildfuzz run test test64 test32 testsan testtsan fuzz bench perft clean install uninstall package
 
 all: build64 build32
 
@@ -26,6 +27,10 @@ build32: deps
 buildsan: deps
 	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVAN_SANITIZE=ON
 	cmake --build build/sanitize -j $(JOBS)
+
+buildtsan: deps
+	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVAN_TSAN=ON
+	cmake --build build/tsan -j $(JOBS)
 
 # libFuzzer harnesses (clang, ASan + UBSan), each run for FUZZ_SECONDS seconds.
 buildfuzz:
@@ -48,7 +53,10 @@ test32: build32
 testsan: buildsan
 	ctest --test-dir build/sanitize --output-on-failure -j $(JOBS)
 
-test: test64 test32 testsan
+testtsan: buildtsan
+	ctest --test-dir build/tsan --output-on-failure -j $(JOBS)
+
+test: test64 test32 testsan testtsan
 
 # Installs every width that has been configured (the 64-bit one is built
 # first when neither is); the 64-bit install comes last, so the shared files

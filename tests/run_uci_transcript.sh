@@ -12,7 +12,8 @@
 # comparison the fields that depend on the machine's speed are masked:
 # "time N" becomes "time T", "nps N" becomes "nps X", "hashfull N" (which
 # depends on the table's size, not the same in both widths) becomes
-# "hashfull H", the table that a Hash setting gives (not the same in both
+# "hashfull H", the Threads option's maximum (the machine's processors)
+# "max P", the table that a Hash setting gives (not the same in both
 # widths either; the unit tests check it) "TABLE", and the banner's or the
 # id line's "(64-bit)"/"(32-bit)" becomes "(NN-bit)". The run must end with
 # exit status 0 and write nothing on standard error.
@@ -62,6 +63,7 @@ sed -E \
     -e 's/ nps [0-9]+/ nps X/' \
     -e 's/ hashfull [0-9]+/ hashfull H/' \
     -e 's/^(info string Hash [0-9]+ MB gives ).*/\1TABLE/' \
+    -e '/^option name Threads /s/ max [0-9]+$/ max P/' \
     -e '/^(Korvan |id name )/s/\((64|32)-bit\)/(NN-bit)/' \
     "$tmp/stdout" >"$tmp/actual"
 

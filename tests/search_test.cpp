@@ -136,7 +136,7 @@ TEST_F(SearchTest, RecreatedTableHoldsOnlyEmptyEntries) {
     for (int round = 1; round <= 2 * int(TT_LAST_GENERATION) + 3; ++round) {
         const uint64_t salt = 0x9D39247E33776D41ULL * uint64_t(round);
         fill(salt);
-        const TranspositionEntry* e = tt_probe((PositionKey(7) << tt_shift) | (salt & ((PositionKey(1) << tt_shift) - 1)));
+        const TableHit e = tt_probe((PositionKey(7) << tt_shift) | (salt & ((PositionKey(1) << tt_shift) - 1)));
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->move, 8u);
         EXPECT_EQ(e->score, 7);
@@ -166,26 +166,26 @@ TEST_F(SearchTest, StoreAlwaysReplacesTheSlot) {
     tt_store(first, 111, 900, BOUND_EXACT, 9, 0);
     tt_store(next_slot, 333, 5, BOUND_EXACT, 9, 0);
     tt_store(same_slot, 222, -40, BOUND_UPPER, 1, 1);
-    const TranspositionEntry& e = tt_slot(first);
+    const TranspositionEntry e = tt_read_slot(first);
     EXPECT_EQ(e.key, same_slot);
     EXPECT_EQ(e.move, 222u);
     EXPECT_EQ(e.score, -40);
     EXPECT_EQ(e.bound(), BOUND_UPPER);
     EXPECT_EQ(e.depth, 1);
     EXPECT_EQ(e.from_quiescence(), 1);
-    EXPECT_EQ(tt_slot(next_slot).key, next_slot);
+    EXPECT_EQ(tt_read_slot(next_slot).key, next_slot);
 
     // A shallow result over a deep one of the same key.
     tt_store(next_slot, 444, 7, BOUND_LOWER, 1, 0);
-    EXPECT_EQ(tt_slot(next_slot).move, 444u);
-    EXPECT_EQ(tt_slot(next_slot).depth, 1);
-    EXPECT_EQ(tt_slot(next_slot).bound(), BOUND_LOWER);
+    EXPECT_EQ(tt_read_slot(next_slot).move, 444u);
+    EXPECT_EQ(tt_read_slot(next_slot).depth, 1);
+    EXPECT_EQ(tt_read_slot(next_slot).bound(), BOUND_LOWER);
 
     // Depths beyond the field saturate.
     tt_store(first, 1, 0, BOUND_EXACT, 200, 0);
-    EXPECT_EQ(tt_slot(first).depth, 127);
+    EXPECT_EQ(tt_read_slot(first).depth, 127);
     tt_store(first, 1, 0, BOUND_EXACT, -300, 1);
-    EXPECT_EQ(tt_slot(first).depth, -128);
+    EXPECT_EQ(tt_read_slot(first).depth, -128);
 }
 
 // ---- alpha_beta -------------------------------------------------------------------
@@ -259,15 +259,15 @@ TEST_F(SearchTest, CheckAtDepthZeroIsSearchedFullWidth) {
     const int n = generate(list);
     alpha_beta(pos_, side_, 0, 3, NO_MOVE, -32000, 32000);
     ASSERT_TRUE(stored());
-    EXPECT_EQ(tt_slot(key_).depth, 1);
-    EXPECT_EQ(tt_slot(key_).from_quiescence(), 0);
+    EXPECT_EQ(tt_read_slot(key_).depth, 1);
+    EXPECT_EQ(tt_read_slot(key_).from_quiescence(), 0);
     EXPECT_GE(node_count, static_cast<unsigned long>(1 + n));
 
     load(TWO_CAPTURES);
     alpha_beta(pos_, side_, 0, 3, NO_MOVE, -32000, 32000);
     ASSERT_TRUE(stored());
-    EXPECT_EQ(tt_slot(key_).from_quiescence(), 1);
-    EXPECT_LE(tt_slot(key_).depth, 0);
+    EXPECT_EQ(tt_read_slot(key_).from_quiescence(), 1);
+    EXPECT_LE(tt_read_slot(key_).depth, 0);
 }
 
 // A deep enough entry ends the node with its score when its bound closes the
@@ -305,7 +305,7 @@ TEST_F(SearchTest, DeepEnoughEntryEndsTheNode) {
         if (c.cut) {
             EXPECT_EQ(score, c.score);
             EXPECT_EQ(node_count, 1u);
-            EXPECT_EQ(tt_slot(key_).move, move_identity(hint));  // untouched
+            EXPECT_EQ(tt_read_slot(key_).move, move_identity(hint));  // untouched
         } else {
             EXPECT_GT(node_count, 1u);
         }
@@ -323,7 +323,7 @@ TEST_F(SearchTest, NodeStoresItsResult) {
 
     int score = alpha_beta(pos_, side_, 1, 2, NO_MOVE, -32000, -31999);
     EXPECT_GT(score, -31999);
-    TranspositionEntry e = tt_slot(key_);
+    TranspositionEntry e = tt_read_slot(key_);
     EXPECT_EQ(e.key, key_);
     EXPECT_TRUE(same_move(e.move, list[0]));
     EXPECT_EQ(e.score, score);
@@ -334,14 +334,14 @@ TEST_F(SearchTest, NodeStoresItsResult) {
     allocate_transposition_table();
     score = alpha_beta(pos_, side_, 1, 2, NO_MOVE, 20000, 20001);
     EXPECT_EQ(score, 20000);
-    e = tt_slot(key_);
+    e = tt_read_slot(key_);
     EXPECT_TRUE(same_move(e.move, list[0]));
     EXPECT_EQ(e.score, 20000);
     EXPECT_EQ(e.bound(), BOUND_UPPER);
 
     allocate_transposition_table();
     score = alpha_beta(pos_, side_, 2, 2, NO_MOVE, -32000, 32000);
-    e = tt_slot(key_);
+    e = tt_read_slot(key_);
     EXPECT_TRUE(same_move(e.move, list[0]));
     EXPECT_EQ(e.score, score);
     EXPECT_EQ(e.bound(), BOUND_EXACT);
@@ -384,7 +384,7 @@ TEST_F(SearchTest, HashMoveOfFullWidthNode) {
         const Position before = pos_;
         EXPECT_EQ(alpha_beta(pos_, side_, 1, 2, NO_MOVE, 20000, 20001), 20000);
         expect_same_position(before, pos_);
-        const TranspositionEntry& e = tt_slot(key_);
+        const TranspositionEntry e = tt_read_slot(key_);
         EXPECT_TRUE(same_move(e.move, c.first)) << text_of(e.move) << " instead of " << text_of(c.first);
         EXPECT_EQ(e.bound(), BOUND_UPPER);
         EXPECT_EQ(e.depth, 1);
@@ -420,8 +420,8 @@ TEST_F(SearchTest, EndOfKeyHistoryHandsOverToCaptureSearch) {
         EXPECT_EQ(alpha_beta(pos_, side_, 5, ply, NO_MOVE, -32000, 32000), expected);
         EXPECT_EQ(KeyHistory[1023], 99u);
         ASSERT_TRUE(stored());
-        EXPECT_EQ(tt_slot(key_).from_quiescence(), 1);
-        EXPECT_EQ(tt_slot(key_).depth, 0);
+        EXPECT_EQ(tt_read_slot(key_).from_quiescence(), 1);
+        EXPECT_EQ(tt_read_slot(key_).depth, 0);
     }
     // Lines from near the end stop there.
     KeyHistory[1023] = 99;
@@ -525,7 +525,7 @@ TEST_F(SearchTest, QuiescenceHashMove) {
         // Every capture fails low in this window.
         EXPECT_EQ(quiescence(pos_, side_, 0, 4, NO_MOVE, 20000, 20001), 20000);
         expect_same_position(before, pos_);
-        const TranspositionEntry& e = tt_slot(key_);
+        const TranspositionEntry e = tt_read_slot(key_);
         EXPECT_TRUE(same_move(e.move, c.first)) << text_of(e.move) << " instead of " << text_of(c.first);
         EXPECT_EQ(e.bound(), BOUND_UPPER);
         EXPECT_EQ(e.from_quiescence(), 1);

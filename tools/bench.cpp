@@ -3,6 +3,10 @@
 // generation, ordering, evaluation or the search shows up in it) and the speed.
 //
 //   bench                          run the whole set
+//   bench --threads N              run the whole set with N search threads: the
+//                                  time to the same depths (the node counts, and
+//                                  so the total, vary from run to run then)
+//   bench [--threads N] --deeper K each search K plies deeper than the set's
 //   bench --list                   print the positions, depths and game plies only
 //   bench --compare OLD NEW [RUNS] run two bench programs in turn RUNS times
 //                                  (default 7) and print the median ratio of
@@ -58,7 +62,7 @@ unsigned long search_quietly(Position& p, int side, int ply, int depth, Move& be
     limits.depth_limit = depth;
     limits.use_book = false;
     best = search_with_limits(p, side, NO_MOVE, ply, limits).best;
-    return node_count;
+    return searched_nodes();
 }
 
 
@@ -135,6 +139,27 @@ int main(int argc, char** argv) {
         }
         return compare(argv[2], argv[3], runs);
     }
+    int threads = 1;
+    if (argc > 2 && std::strcmp(argv[1], "--threads") == 0) {
+        threads = std::atoi(argv[2]);
+        if (threads < 1 || threads > MAX_SEARCH_THREADS) {
+            std::fprintf(stderr, "bench: --threads wants 1 to %d\n", MAX_SEARCH_THREADS);
+            return 2;
+        }
+        argc -= 2;
+        argv += 2;
+    }
+    int deeper = 0;
+    if (argc > 2 && std::strcmp(argv[1], "--deeper") == 0) {
+        deeper = std::atoi(argv[2]);
+        if (deeper < 0 || deeper > 20) {
+            std::fprintf(stderr, "bench: --deeper wants 0 to 20\n");
+            return 2;
+        }
+        argc -= 2;
+        argv += 2;
+    }
+    set_search_threads(threads);
     const bool list_only = argc > 1 && std::strcmp(argv[1], "--list") == 0;
     book_file = nullptr;  // searches only: the book is never consulted here
 
@@ -143,7 +168,7 @@ int main(int argc, char** argv) {
     std::printf("%-15s %5s %5s %12s %8s  %s\n", "position", "depth", "ply", "nodes", "move", "seconds");
     for (const BenchPosition& b : BENCH_POSITIONS) {
         if (list_only) {
-            std::printf("%-15s %5d %5d  %s\n", b.name, b.depth, b.ply, b.fen);
+            std::printf("%-15s %5d %5d  %s\n", b.name, b.depth + deeper, b.ply, b.fen);
             continue;
         }
         int side = WHITE;
@@ -158,15 +183,15 @@ int main(int argc, char** argv) {
         allocate_transposition_table();
         // The system hands the table out as untouched zero pages; fault them in
         // before the clock starts, so the figures measure the search alone.
-        std::memset(static_cast<void*>(tt_table), 0, sizeof(TranspositionEntry) * tt_entries);
+        std::memset(static_cast<void*>(tt_table), 0, sizeof(TableSlot) * tt_entries);
 
         Move best = NO_MOVE;
         const auto start = std::chrono::steady_clock::now();
-        const unsigned long nodes = search_quietly(game.game_position, side, b.ply, b.depth, best);
+        const unsigned long nodes = search_quietly(game.game_position, side, b.ply, b.depth + deeper, best);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         char text[6];
         move_to_text(best, text);
-        std::printf("%-15s %5d %5d %12lu %8s  %.3f\n", b.name, b.depth, b.ply, nodes, text, seconds);
+        std::printf("%-15s %5d %5d %12lu %8s  %.3f\n", b.name, b.depth + deeper, b.ply, nodes, text, seconds);
         total_nodes += nodes;
         total_seconds += seconds;
     }

@@ -19,7 +19,7 @@ namespace korvan {
 // Kept across games; each changed only by its own command.
 struct XboardSettings {
     int32_t max_depth = DEFAULT_DEPTH_LIMIT;  // "sd": the last iteration that may run
-    int32_t cores = 1;                        // "cores": read, not used: one thread searches
+    int32_t cores = 1;                        // "cores": the player mode's search threads; the default mode only reads it
     int32_t time_left_cs = 0;                 // "time", and the base of "level"
     int32_t increment_s = 0;                  // the increment of "level"
     int32_t move_time_budget_ms = 0;          // worked out by "time": one search's allowance

@@ -71,6 +71,10 @@ void analyze_position();
 // What the reader does with a line while a search runs (InputProtocol).
 bool player_during_search(std::string_view word, const std::string& line);
 
+// Searches with this many threads from the next search on (kept within 1 and
+// the machine's processors); during a search, from the one after it.
+void use_cores(int cores);
+
 // "Hint: MOVE" for the move expected from the user, when one is known.
 void print_hint();
 // Forgets the expected reply (a new position, a takeback).

@@ -131,7 +131,10 @@ bool settings_command(const std::string& word, const std::vector<std::string>& w
         int32_t mb = settings.memory_mb;
         (void)std::sscanf(line.text.c_str(), "memory %i", &mb);
         set_table_size(mb, true);
-    } else if (word == "cores") (void)std::sscanf(line.text.c_str(), "cores %i", &xboard_settings.cores);
+    } else if (word == "cores") {
+        (void)std::sscanf(line.text.c_str(), "cores %i", &xboard_settings.cores);
+        use_cores(xboard_settings.cores);
+    }
     else if (word == "post" || word == "nopost") player.post = word == "post";
     else if (word == "hard" || word == "easy") player.ponder = word == "hard";
     else if (word == "option") command_option(line.text);

@@ -38,6 +38,7 @@ struct RunningSearch {
     std::atomic<int64_t> clock_start_ms{0};
     std::atomic<bool> planned{false};
     std::atomic<Move> analysis_best{NO_MOVE};
+    std::atomic<int> cores{0};  // a "cores" that came during the search (0: none)
     bool queued = false;   // a line is waiting for the session since the search began
     bool blocked = false;  // one of them starts a search
     Move ponder_move = NO_MOVE;
@@ -66,7 +67,9 @@ int elapsed_centiseconds() { return int(std::max<int64_t>(read_steady_ms() - run
 
 // "stat01: TIME NODES DEPTH MOVESLEFT TOTALMOVES MOVE".
 void print_stat01() {
-    std::string out = "stat01: " + std::to_string(elapsed_centiseconds()) + " " + std::to_string(node_count) + " " +
+    // After the search, the input reader may be the thread that answers.
+    const unsigned long nodes = running.finished ? finished_search_nodes() : searched_nodes();
+    std::string out = "stat01: " + std::to_string(elapsed_centiseconds()) + " " + std::to_string(nodes) + " " +
                       std::to_string(running.depth) + " " +
                       std::to_string(std::max(running.root_count - running.root_number, 0)) + " " +
                       std::to_string(running.root_count);
@@ -93,7 +96,7 @@ int protocol_score(int score) {
 
 void print_thinking(const IterationReport& r) {
     std::string out = std::to_string(r.depth) + " " + std::to_string(protocol_score(r.score)) + " " +
-                      std::to_string(elapsed_centiseconds()) + " " + std::to_string(node_count);
+                      std::to_string(elapsed_centiseconds()) + " " + std::to_string(searched_nodes());
     const int length = r.pv_length > 0 ? r.pv_length : 1;
     for (int i = 0; i < length; ++i) {
         out += ' ';
@@ -193,6 +196,10 @@ SearchResult run_search(Activity activity, int64_t start_ms) {
             : search_at_strength(game.game_position, game.side_to_move, game.last_move, game.game_ply, limits);
     running.finished = true;
     if (running.stat_requested.exchange(false)) print_stat01();
+    if (const int cores = running.cores.exchange(0); cores > 0) {
+        xboard_settings.cores = cores;
+        use_cores(cores);
+    }
     if (activity != Activity::THINKING && !running.ponder_hit && !search_stop_request) wait_for_stop();
     end_search();
     std::fflush(stdout);
@@ -221,7 +228,7 @@ bool play_reply(const SearchResult& result) {
     play_game_move(result.best);
     print_move(result.best);
     xboard.has_replied = true;
-    const TranspositionEntry* entry = line_known ? nullptr : tt_probe(game.game_position.words[KEY]);
+    const TableHit entry = tt_probe(game.game_position.words[KEY]);
     expected_reply = generated_here(line_known ? running.pv[1] : entry ? Move(entry->move) : NO_MOVE);
     return true;
 }
@@ -310,6 +317,13 @@ bool player_during_search(std::string_view word, const std::string& line) {
         player.post = word == "post";
         return true;
     }
+    if (word == "cores") {
+        // Taken as the search ends: the threads change between searches only.
+        int cores = 0;
+        (void)std::sscanf(line.c_str(), "cores %i", &cores);
+        running.cores = std::max(cores, 1);
+        return true;
+    }
     // Behind a line that starts a search of its own, the rest wait too: they
     // belong to that search (a "?" too), except a quit.
     if (thinking && running.blocked && word != "quit") return false;
@@ -371,6 +385,8 @@ void analyze_position() {
     running.analysis_best = NO_MOVE;
     run_search(Activity::ANALYZING, read_steady_ms());
 }
+
+void use_cores(int cores) { set_search_threads(std::clamp(cores, 1, machine_threads())); }
 
 void print_hint() {
     if (expected_reply == NO_MOVE) return;

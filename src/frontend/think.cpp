@@ -32,7 +32,7 @@ int elapsed_centiseconds() {
 }
 
 void print_progress(int depth, int score, Move best) {
-    std::printf("%i %i %i %lu ", depth, score, elapsed_centiseconds(), node_count);
+    std::printf("%i %i %i %lu ", depth, score, elapsed_centiseconds(), searched_nodes());
     print_move_text(best);
 }
 

@@ -5,14 +5,16 @@
 
 namespace korvan {
 
-unsigned long node_count = 0;
-bool collect_pv = false;
+thread_local constinit unsigned long node_count = 0;
+thread_local constinit PositionKey* line_keys = KeyHistory;
+thread_local constinit bool collect_pv = false;
 Move pv_table[KEY_HISTORY_SIZE + 1][MAX_PV_LENGTH];
 int pv_length[KEY_HISTORY_SIZE + 1];
 int search_max_ply = 0;
 int game_history_top = -1;
 uint64_t GameKeyFilter[GAME_KEY_FILTER_WORDS];
 int RepetitionFloor[KEY_HISTORY_SIZE];
+thread_local constinit int* line_floors = RepetitionFloor;
 
 void filter_game_history(int top) {
     for (uint64_t& word : GameKeyFilter) word = 0;
@@ -182,7 +184,7 @@ KORVAN_HOT bool search_whole_list(Node& n, int checked, Move hash_move) {
 // The capture search's hash move: from an entry the capture search wrote
 // with an exact or lower bound.
 inline Move quiescence_hash_move(uint64_t key) {
-    const TranspositionEntry* entry = tt_probe(key);
+    const TableHit entry = tt_probe(key);
     return entry && entry->from_quiescence() && entry->bound() <= BOUND_LOWER ? Move(entry->move) : NO_MOVE;
 }
 
@@ -198,15 +200,17 @@ KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previo
     if (ply >= KEY_HISTORY_SIZE - 1) return quiescence(p, side, 0, ply, previous_move, alpha, beta);
 
     const uint64_t key = p.words[KEY];
-    KeyHistory[ply] = key;
+    PositionKey* const line = line_keys;
+    line[ply] = key;
     // The line searched so far, then the game, where the filter rules most
     // keys out without a walk; neither below the last capture or pawn move.
-    const int floor = move_is_irreversible(previous_move) ? ply : RepetitionFloor[ply - 1];
-    RepetitionFloor[ply] = floor;
+    int* const floors = line_floors;
+    const int floor = move_is_irreversible(previous_move) ? ply : floors[ply - 1];
+    floors[ply] = floor;
     int repeats = 1;  // the entry just written
     int i = ply - 2;
     for (; i > game_history_top && i >= floor; i -= 2)
-        if (KeyHistory[i] == key && ++repeats > 1) return DRAW_SCORE;
+        if (line[i] == key && ++repeats > 1) return DRAW_SCORE;
     if (i >= floor && game_history_may_hold(key)) {
         for (; i >= floor; i -= 2)
             if (KeyHistory[i] == key && ++repeats > 1) return DRAW_SCORE;
@@ -224,7 +228,7 @@ KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previo
     prepare_moves(p, side, previous_move, checked, context);
 
     Move hash_move = NO_MOVE;
-    if (const TranspositionEntry* entry = tt_probe(key)) {
+    if (const TableHit entry = tt_probe(key)) {
         const uint8_t bound = entry->bound();
         if (entry->depth >= depth) {
             if (bound <= BOUND_LOWER && entry->score > alpha) alpha = entry->score;

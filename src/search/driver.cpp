@@ -1,12 +1,14 @@
 // The iterative-deepening driver: the book first, then one iteration after
 // another over the root moves, within the limits. It writes nothing; the
 // front end's reporter hears of its progress.
+#include <algorithm>
 #include <ctime>
 
 #include "board/board.h"
 #include "book/book.h"
 #include "eval/eval.h"
 #include "game/state.h"
+#include "search/helpers.h"
 #include "search/search.h"
 
 namespace korvan {
@@ -39,9 +41,9 @@ struct RootLine {
     Move line[MAX_PV_LENGTH];
 };
 
-// The best line of a single-line search, and the best lines of a MultiPV
-// iteration (best first). One search runs at a time.
-RootLine best_line;
+// The best line of a single-line search (each searching thread its own), and
+// the best lines of a MultiPV iteration (best first). One search runs at a time.
+thread_local RootLine best_line;
 RootLine lines[MAX_MOVES];
 int line_count = 0;
 
@@ -113,7 +115,7 @@ Move book_move(Root& r) {
 // position with a move, else the first of the list.
 Move first_candidate(const Root& r) {
     Move candidate = r.list[0];
-    const TranspositionEntry* entry = tt_probe(r.key);
+    const TableHit entry = tt_probe(r.key);
     if (entry && entry->bound() <= BOUND_LOWER && entry->move != 0) {
         for (int i = 0; i < r.count; ++i)
             if (same_move(r.list[i], entry->move)) candidate = r.list[i];
@@ -233,10 +235,62 @@ bool mate_found(const Root& r, int score) {
     return r.limits.mate_moves > 0 && score >= MATE_SCORE - r.ply - (2 * r.limits.mate_moves - 1);
 }
 
+// Whether helper number (from 1) leaves out the iteration of this depth.
+// The helpers go in blocks: each one of a block skips runs of depths of its
+// block's length, at its own phase, so that half of them at any time search
+// an iteration above the main thread's, and no two alike.
+bool helper_skips(int number, int depth) {
+    constexpr int RUNS[] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+    constexpr int PHASES[] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+    const int i = (number - 1) % int(sizeof RUNS / sizeof RUNS[0]);
+    return ((depth + PHASES[i]) / RUNS[i]) % 2 != 0;
+}
+
+// When a helper has finished a deeper iteration than the main thread, its
+// move and score are the search's: reported as that iteration's line (the
+// rest of it from the table) and played.
+void take_deeper_helper_line(Root& r, int completed, Move& candidate, int& score) {
+    HelperLine line;
+    if (!deepest_helper_line(line) || line.depth <= completed) return;
+    for (int i = 0; i < r.count; ++i)
+        if (same_move(r.list[i], line.move)) {
+            candidate = r.list[i];
+            score = line.score;
+            best_line.move = candidate;
+            best_line.score = score;
+            best_line.line[0] = candidate;
+            best_line.length = 1;
+            report_line(r, line.depth, best_line, true, false, 1);
+            return;
+        }
+}
+
 }  // namespace
+
+void search_as_helper(HelperRoot& root, int number) {
+    node_count = 0;
+    search_aborted = false;
+    search_poll_node = HELPER_CHECK_INTERVAL;
+    collect_pv = false;
+    if (root.ply < KEY_HISTORY_SIZE) line_floors[root.ply] = RepetitionFloor[root.ply];
+    SearchLimits quiet;  // no reporter, a single line
+    quiet.depth_limit = root.depth_limit;
+    Position& p = root.position;
+    Root r{p, root.side, root.previous_move, root.ply, p.words[KEY], quiet, {}, root.count};
+    for (int i = 0; i < root.count; ++i) r.list[i] = root.moves[i];
+    Move candidate = root.candidate;
+    int score = -INFINITE_SCORE;
+    for (int depth = 1; depth <= root.depth_limit && !search_aborted; ++depth) {
+        if (depth > 1 && helper_skips(number, depth)) continue;
+        if (!iterate(r, depth, candidate, score) || search_aborted) break;
+        publish_helper_line(number, HelperLine{depth, candidate, score});
+    }
+}
 
 SearchResult search_with_limits(Position& p, int side, Move previous_move, int root_ply, const SearchLimits& limits) {
     node_count = 0;
+    forget_helper_nodes();
+    last_search_nodes.store(0, std::memory_order_relaxed);
     arm_search_limits(limits);
     Root r{p, side, previous_move, root_ply, p.words[KEY], limits, {}, 0};
     if (root_ply < KEY_HISTORY_SIZE) KeyHistory[root_ply] = r.key;
@@ -251,18 +305,27 @@ SearchResult search_with_limits(Position& p, int side, Move previous_move, int r
     filter_game_history(root_ply);
     collect_pv = limits.collect_pv;
     search_max_ply = root_ply;
+    // The helpers go on past a depth limit until the main thread ends: what
+    // they find deeper is what speeds up its last iteration.
+    start_helpers(p, side, previous_move, root_ply, std::max(limits.depth_limit, DEFAULT_DEPTH_LIMIT), candidate, r.list,
+                  r.count);
     if (limits.reporter && limits.reporter->iterations_begin) limits.reporter->iterations_begin();
     IterationTrack track = start_track(limits.plan_time ? read_steady_ms() : 0);
+    int completed = 0;  // the main thread's last whole iteration
     for (int depth = 1; depth <= limits.depth_limit; ++depth) {
         if (limits.plan_time ? !worth_another_iteration(search_time_plan(), track, read_steady_ms()) : out_of_time(limits))
             break;
         const unsigned long nodes_before = node_count;
         const bool done = limits.multipv > 1 ? iterate_lines(r, depth, candidate, score)
                                              : iterate(r, depth, candidate, score);
+        if (done && !search_aborted) completed = depth;
         if (!done || search_aborted || mate_found(r, score)) break;
         if (limits.plan_time) record_iteration(track, read_steady_ms(), candidate, score);
         if (limits.stop_when_idle && node_count == nodes_before) break;
     }
+    stop_helpers();
+    if (limits.multipv == 1) take_deeper_helper_line(r, completed, candidate, score);
+    last_search_nodes.store(searched_nodes(), std::memory_order_relaxed);
     collect_pv = false;
     filter_game_history(-1);
     return {candidate, score, true};

@@ -2,15 +2,16 @@
 // another thread, a hard deadline and a node limit.
 #include <ctime>
 
+#include "search/helpers.h"
 #include "search/search.h"
 
 namespace korvan {
 
 std::atomic<bool> search_stop_request{false};
-bool search_aborted = false;
+thread_local constinit bool search_aborted = false;
 // Unguarded searches never reach it (on a 32-bit counter a search of four
 // billion nodes calls the check once, which then does nothing).
-unsigned long search_poll_node = ~0UL;
+thread_local constinit unsigned long search_poll_node = ~0UL;
 void (*search_input_poll)() = nullptr;
 void (*search_tick)() = nullptr;
 std::atomic<int64_t> search_soft_deadline_ms{INT64_MAX};
@@ -19,6 +20,9 @@ namespace {
 
 bool guarded = false;
 std::atomic<int64_t> clock_start_ms{0};
+int depth_limit = DEFAULT_DEPTH_LIMIT;
+// The main thread's node count as of its last check, for the helpers.
+std::atomic<unsigned long> main_nodes{0};
 std::atomic<int64_t> hard_deadline_ms{INT64_MAX};
 unsigned long node_limit = ~0UL;
 
@@ -38,7 +42,12 @@ void arm_search_limits(const SearchLimits& limits) {
     node_limit = limits.node_limit;
     search_aborted = false;
     search_tick = limits.reporter ? limits.reporter->tick : nullptr;
+    depth_limit = limits.depth_limit;
+    main_nodes.store(0, std::memory_order_relaxed);
     search_poll_node = guarded ? (node_limit < STOP_CHECK_INTERVAL ? node_limit : STOP_CHECK_INTERVAL) : ~0UL;
+    // With helpers even an unguarded search looks, to end once one of them
+    // has finished the last iteration.
+    if (search_threads() > 1 && !guarded) search_poll_node = STOP_CHECK_INTERVAL;
 }
 
 void move_search_deadlines(int64_t start_ms, int64_t soft_ms, int64_t hard_ms) {
@@ -55,18 +64,79 @@ TimePlan search_time_plan() {
     return {clock_start_ms.load(), soft, hard};
 }
 
+namespace {
+
+// A helper's check: it publishes its count and stops when the main thread
+// has ended the search, or when all threads together have searched the node
+// limit (the main thread may be waiting for a processor).
+bool poll_as_helper() {
+    published_nodes->store(node_count, std::memory_order_relaxed);
+    if (helpers_stop.load(std::memory_order_relaxed) ||
+        (node_limit != ~0UL && main_nodes.load(std::memory_order_relaxed) + helper_nodes() >= node_limit)) {
+        search_aborted = true;
+        search_poll_node = ~0UL;
+        return true;
+    }
+    search_poll_node = node_count + HELPER_CHECK_INTERVAL;  // a wrapped one as below
+    return false;
+}
+
+// The next check of a main thread with helpers: the nodes left to the limit
+// shared out over the threads, so that all of them together overrun it by
+// no more than a few checks' worth.
+unsigned long next_shared_check(unsigned long total) {
+    unsigned long step = STOP_CHECK_INTERVAL;
+    if (node_limit != ~0UL) {
+        const unsigned long share = (node_limit - total) / unsigned(search_threads());
+        if (share < step) step = share > 0 ? share : 1;
+    }
+    return node_count + step;  // a wrapped one as below
+}
+
+// Whether a helper has finished the search's last iteration.
+bool helper_reached_depth_limit() {
+    HelperLine line;
+    return deepest_helper_line(line) && line.depth >= depth_limit;
+}
+
+// The check of an unguarded main thread with helpers: only for them.
+bool poll_unguarded_with_helpers() {
+    if (helper_reached_depth_limit()) {
+        search_aborted = true;
+        search_poll_node = ~0UL;
+        return true;
+    }
+    search_poll_node = node_count + STOP_CHECK_INTERVAL;
+    return false;
+}
+
+}  // namespace
+
 bool poll_search_limits() {
+    if (published_nodes) [[unlikely]] return poll_as_helper();
     if (!guarded) {
+        if (search_threads() > 1) return poll_unguarded_with_helpers();
         search_poll_node = ~0UL;
         return false;
     }
     if (search_input_poll) search_input_poll();
     if (search_tick) search_tick();
-    if (node_count >= node_limit || search_stop_request.load(std::memory_order_relaxed) ||
+    const unsigned long total = search_threads() > 1 ? searched_nodes() : node_count;
+    if (total >= node_limit || search_stop_request.load(std::memory_order_relaxed) ||
         read_steady_ms() >= hard_deadline_ms.load(std::memory_order_relaxed)) {
         search_aborted = true;
         search_poll_node = ~0UL;
         return true;
+    }
+    if (search_threads() > 1) {
+        main_nodes.store(node_count, std::memory_order_relaxed);
+        if (helper_reached_depth_limit()) {
+            search_aborted = true;
+            search_poll_node = ~0UL;
+            return true;
+        }
+        search_poll_node = next_shared_check(total);
+        return false;
     }
     // A 32-bit counter may wrap: then the check runs at every node until the
     // counter has wrapped too, a few thousand calls.

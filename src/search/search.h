@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "board/types.h"
@@ -37,10 +38,11 @@ constexpr uint32_t TT_SIZING_BYTES = KORVAN_32BIT ? 28 : 32;
 // counting starts again.
 constexpr unsigned TT_LAST_GENERATION = 31;
 
-// One slot. Only the move's identity bits are kept, since nothing else of it
-// is read back. An empty slot (an earlier generation's, or zeroed memory) is
-// a hit for no key: the empty entry (key 0, NO_MOVE, score 0, BOUND_UPPER,
-// depth 0, not from the quiescence search) would give no search anything.
+// What a slot holds, decoded. Only the move's identity bits are kept, since
+// nothing else of it is read back. An empty slot (an earlier generation's, or
+// zeroed memory) is a hit for no key: the empty entry (key 0, NO_MOVE, score
+// 0, BOUND_UPPER, depth 0, not from the quiescence search) would give no
+// search anything.
 struct TranspositionEntry {
     uint64_t key;
     uint32_t move;
@@ -54,7 +56,23 @@ struct TranspositionEntry {
 };
 static_assert(sizeof(TranspositionEntry) == 16, "entry size");
 
-extern TranspositionEntry* tt_table;
+// One slot in memory, 16 bytes, shared by every searching thread: the data
+// (move, then score, depth and tag, in the low and high half of a 64-bit
+// value) and the key XOR the data, each in the platform's own words, which
+// are read and written one by one as relaxed atomics. A read that meets a
+// store of another thread half done finds words of two entries, and key and
+// data then do not match: the slot is no hit. Where a word is 32 bits, each
+// half of the check holds the XOR of both data words, so that no mixture of
+// two entries' words decodes to either entry's key.
+using TableWord = uintptr_t;
+constexpr int TABLE_HALF_WORDS = int(8 / sizeof(TableWord));
+struct TableSlot {
+    TableWord check[TABLE_HALF_WORDS];  // key ^ data
+    TableWord data[TABLE_HALF_WORDS];
+};
+static_assert(sizeof(TableSlot) == 16, "slot size");
+
+extern TableSlot* tt_table;
 extern uint32_t tt_entries;
 extern int tt_shift;
 extern unsigned tt_generation;
@@ -84,12 +102,73 @@ void map_transposition_table();
 // its first thousand.
 int transposition_table_permill();
 
-inline TranspositionEntry& tt_slot(uint64_t key) { return tt_table[key >> tt_shift]; }
+inline TableSlot& tt_slot(uint64_t key) { return tt_table[key >> tt_shift]; }
 
-// The entry of key's slot when it holds key's position, else null.
-inline const TranspositionEntry* tt_probe(uint64_t key) {
-    const TranspositionEntry& e = tt_slot(key);
-    return e.key == key && e.generation() == tt_generation ? &e : nullptr;
+inline TableWord tt_load_word(const TableWord& word) {
+    // The table's memory is never const: only this view of it is.
+    return std::atomic_ref<TableWord>(const_cast<TableWord&>(word)).load(std::memory_order_relaxed);
+}
+
+inline uint64_t tt_load_half(const TableWord* words) {
+    if constexpr (TABLE_HALF_WORDS == 1) {
+        return tt_load_word(words[0]);
+    } else {
+        return uint64_t(tt_load_word(words[0])) | uint64_t(tt_load_word(words[1])) << 32;
+    }
+}
+
+// What the check holds besides the key: the data, where it is one word;
+// otherwise both its words XORed together, in each half.
+inline uint64_t tt_check_mix(uint64_t data) {
+    if constexpr (TABLE_HALF_WORDS == 1) {
+        return data;
+    } else {
+        const uint64_t folded = (data ^ data >> 32) & 0xFFFFFFFFu;
+        return folded | folded << 32;
+    }
+}
+
+inline void tt_store_half(TableWord* words, uint64_t value) {
+    if constexpr (TABLE_HALF_WORDS == 1) {
+        std::atomic_ref<TableWord>(words[0]).store(TableWord(value), std::memory_order_relaxed);
+    } else {
+        std::atomic_ref<TableWord>(words[0]).store(TableWord(value), std::memory_order_relaxed);
+        std::atomic_ref<TableWord>(words[1]).store(TableWord(value >> 32), std::memory_order_relaxed);
+    }
+}
+
+// The entry a slot holds, whatever its key and generation.
+inline TranspositionEntry tt_decode(const TableSlot& slot) {
+    const uint64_t data = tt_load_half(slot.data);
+    TranspositionEntry e;
+    e.key = tt_load_half(slot.check) ^ tt_check_mix(data);
+    e.move = uint32_t(data);
+    e.score = int16_t(uint16_t(data >> 32));
+    e.depth = int8_t(uint8_t(data >> 48));
+    e.tag = uint8_t(data >> 56);
+    return e;
+}
+
+inline TranspositionEntry tt_read_slot(uint64_t key) { return tt_decode(tt_slot(key)); }
+
+// A probe's answer: the entry when the slot holds the key's position (of the
+// current generation), else nothing, compared with null like a pointer.
+class TableHit {
+public:
+    explicit TableHit(const TranspositionEntry& e, bool found) : entry_(e), found_(found) {}
+    explicit operator bool() const { return found_; }
+    const TranspositionEntry* operator->() const { return &entry_; }
+    const TranspositionEntry& operator*() const { return entry_; }
+    bool operator==(std::nullptr_t) const { return !found_; }
+
+private:
+    TranspositionEntry entry_;
+    bool found_;
+};
+
+inline TableHit tt_probe(uint64_t key) {
+    const TranspositionEntry e = tt_read_slot(key);
+    return TableHit(e, e.key == key && e.generation() == tt_generation);
 }
 
 // Starts loading a key's slot into the cache; the searches call it as soon as
@@ -107,13 +186,22 @@ inline void tt_prefetch(uint64_t key) {
 #endif
 }
 
+// While helpers search (tt_shared_by_threads), a slot that holds the very
+// entry to be stored is not written again, so that the other processors'
+// copies of its cache line stay valid (threads searching the same tree often
+// store the same results). Every store still replaces what the slot holds.
+extern bool tt_shared_by_threads;
+
 inline void tt_store(uint64_t key, Move move, int score, uint8_t bound, int depth, int from_quiescence) {
-    TranspositionEntry& e = tt_slot(key);
-    e.key = key;
-    e.move = uint32_t(move_identity(move));
-    e.score = int16_t(score);
-    e.depth = int8_t(depth > 127 ? 127 : depth < -128 ? -128 : depth);
-    e.tag = uint8_t((bound & 3) | (from_quiescence ? 4 : 0) | (tt_generation << 3));
+    TableSlot& slot = tt_slot(key);
+    const uint64_t data = uint64_t(uint32_t(move_identity(move))) | uint64_t(uint16_t(int16_t(score))) << 32 |
+                          uint64_t(uint8_t(int8_t(depth > 127 ? 127 : depth < -128 ? -128 : depth))) << 48 |
+                          uint64_t(uint8_t((bound & 3) | (from_quiescence ? 4 : 0) | (tt_generation << 3))) << 56;
+    if (tt_shared_by_threads && tt_load_half(slot.data) == data &&
+        tt_load_half(slot.check) == (key ^ tt_check_mix(data))) [[unlikely]]
+        return;
+    tt_store_half(slot.data, data);
+    tt_store_half(slot.check, key ^ tt_check_mix(data));
 }
 
 // ---- Repetition filter ----------------------------------------------------------
@@ -141,11 +229,32 @@ void filter_game_history(int top);
 // sets all of them to 0 (no bound), then the root's to the game's floor when
 // top is the game's ply.
 extern int RepetitionFloor[KEY_HISTORY_SIZE];
+// The floors of the thread's own line: RepetitionFloor for the main thread, a
+// helper's own array for a helper, whose entry at the root it copies from
+// RepetitionFloor as its search starts.
+extern thread_local constinit int* line_floors;
 
 // ---- Searches -------------------------------------------------------------------
 
-// Node counter: the platform's unsigned long (32 bits on i386).
-extern unsigned long node_count;
+// Each searching thread has its own node counter, stop state and line of
+// keys: the thread that called search_with_limits (the main thread of the
+// search) and its helpers (search_threads below).
+
+// The thread's node counter: the platform's unsigned long (32 bits on i386).
+extern thread_local constinit unsigned long node_count;
+
+// Nodes of the running search (or of the last one) over all its threads:
+// node_count itself when it has no helpers; theirs counted as of their last
+// limit check, exact once the search has returned.
+unsigned long searched_nodes();
+// The same total for any thread once the search has returned (0 while one runs).
+unsigned long finished_search_nodes();
+
+// The thread's key history as the search writes it: entries above
+// game_history_top hold its line. The main thread's is KeyHistory itself; a
+// helper writes its line into a history of its own and reads the game part
+// from KeyHistory, which no thread writes while helpers search.
+extern thread_local constinit PositionKey* line_keys;
 
 // ---- Principal variation collected by the search ------------------------------
 
@@ -155,7 +264,7 @@ constexpr int MAX_PV_LENGTH = 64;
 // raised its alpha: entry ply holds pv_length[ply] moves from the node at that
 // key-history ply. A node answered at once (by the table, a repetition, the
 // capture search) has an empty line. Read by the driver after each root move.
-extern bool collect_pv;
+extern thread_local constinit bool collect_pv;
 extern Move pv_table[KEY_HISTORY_SIZE + 1][MAX_PV_LENGTH];
 extern int pv_length[KEY_HISTORY_SIZE + 1];
 // The deepest key-history ply a node of the running search has reached (kept
@@ -180,9 +289,9 @@ constexpr unsigned long STOP_CHECK_INTERVAL = 2048;
 // Set from any thread (the UCI input reader) to stop a guarded search.
 extern std::atomic<bool> search_stop_request;
 // Set by the check below once a guarded search must end; cleared at its start.
-extern bool search_aborted;
+extern thread_local constinit bool search_aborted;
 // The node count at which alpha_beta next calls poll_search_limits.
-extern unsigned long search_poll_node;
+extern thread_local constinit unsigned long search_poll_node;
 
 // When set, called by every limit check of a guarded search before it looks
 // at the stop request: a front end that reads its input on the search's own
@@ -207,6 +316,24 @@ extern std::atomic<int64_t> search_soft_deadline_ms;
 void move_search_deadlines(int64_t start_ms, int64_t soft_ms, int64_t hard_ms);
 // The running search's clock as its time plan reads it.
 TimePlan search_time_plan();
+
+// ---- Helper threads ---------------------------------------------------------------
+
+// Threads that search alongside the main thread (Lazy SMP): each searches the
+// same root by iterative deepening on a copy of the position, some of them
+// skipping depths so that they run ahead of the main thread, and all share
+// the table, where their results become the main thread's. The main thread
+// alone reports, keeps the clock and decides the move.
+constexpr int MAX_SEARCH_THREADS = 256;
+
+// The processors of the machine (at least 1, at most MAX_SEARCH_THREADS).
+int machine_threads();
+// Threads a search uses, the main thread included (1: no helpers).
+int search_threads();
+// Starts or ends helpers so that searches use count threads (clamped to 1 ..
+// MAX_SEARCH_THREADS); called outside any search. Each helper and its state
+// are made here, not per search.
+void set_search_threads(int count);
 
 // ---- Driver -----------------------------------------------------------------------
 

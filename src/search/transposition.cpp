@@ -11,10 +11,11 @@
 
 namespace korvan {
 
-TranspositionEntry* tt_table = nullptr;
+TableSlot* tt_table = nullptr;
 uint32_t tt_entries = 0;
 int tt_shift = 64;
 unsigned tt_generation = 1;
+bool tt_shared_by_threads = false;
 
 namespace {
 
@@ -24,7 +25,7 @@ bool tt_mapped = false;    // every page of the block written since it was alloc
 
 // Zeros over every entry, all of generation 0 then: the table is empty.
 void zero_entries() {
-    std::memset(static_cast<void*>(tt_table), 0, sizeof(TranspositionEntry) * tt_entries);
+    std::memset(static_cast<void*>(tt_table), 0, sizeof(TableSlot) * tt_entries);
     tt_generation = 1;
     tt_mapped = true;
 }
@@ -32,10 +33,10 @@ void zero_entries() {
 // Zeroed memory for the entries. A large table starts on a 2 MB boundary and
 // asks Linux for huge pages: the probes land all over it, and one TLB entry
 // then covers 2 MB instead of 4 KB.
-TranspositionEntry* allocate_entries(size_t bytes) {
+TableSlot* allocate_entries(size_t bytes) {
     if (bytes < HUGE_PAGE) {
         tt_block = std::calloc(1, bytes);
-        return static_cast<TranspositionEntry*>(tt_block);
+        return static_cast<TableSlot*>(tt_block);
     }
     if (bytes > SIZE_MAX - HUGE_PAGE) return nullptr;
     tt_block = std::calloc(1, bytes + HUGE_PAGE);
@@ -44,7 +45,7 @@ TranspositionEntry* allocate_entries(size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
 #endif
-    return reinterpret_cast<TranspositionEntry*>(start);
+    return reinterpret_cast<TableSlot*>(start);
 }
 
 }  // namespace
@@ -70,7 +71,7 @@ void allocate_transposition_table() {
     tt_block = nullptr;
     tt_table = nullptr;
     for (; bits >= 1; --bits) {
-        tt_table = allocate_entries(sizeof(TranspositionEntry) << bits);
+        tt_table = allocate_entries(sizeof(TableSlot) << bits);
         if (tt_table) break;
     }
     if (!tt_table) std::abort();  // not even two entries could be had
@@ -87,8 +88,10 @@ void clear_transposition_table() {
 int transposition_table_permill() {
     const uint32_t sample = tt_entries < 1000 ? tt_entries : 1000;
     int used = 0;
-    for (uint32_t i = 0; i < sample; ++i)
-        used += tt_table[i].key != 0 && tt_table[i].generation() == tt_generation;
+    for (uint32_t i = 0; i < sample; ++i) {
+        const TranspositionEntry e = tt_decode(tt_table[i]);
+        used += e.key != 0 && e.generation() == tt_generation;
+    }
     return sample ? int(used * 1000 / int(sample)) : 0;
 }
 

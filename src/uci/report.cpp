@@ -28,8 +28,9 @@ int64_t elapsed_ms() { return std::max<int64_t>(read_steady_ms() - search_start_
 // " nodes N nps X hashfull H time T"
 std::string counts() {
     const int64_t elapsed = elapsed_ms();
-    const unsigned long long nps = elapsed > 0 ? (unsigned long long)node_count * 1000ULL / uint64_t(elapsed) : 0;
-    return " nodes " + std::to_string(node_count) + " nps " + std::to_string(nps) + " hashfull " +
+    const unsigned long nodes = searched_nodes();
+    const unsigned long long nps = elapsed > 0 ? (unsigned long long)nodes * 1000ULL / uint64_t(elapsed) : 0;
+    return " nodes " + std::to_string(nodes) + " nps " + std::to_string(nps) + " hashfull " +
            std::to_string(transposition_table_permill()) + " time " + std::to_string(elapsed);
 }
 

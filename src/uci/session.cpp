@@ -109,6 +109,7 @@ void command_uci() {
     std::printf("id author the Korvan developers\n");
     std::printf("option name Hash type spin default %d min %d max %d\n", DEFAULT_MEMORY_MB, MIN_MEMORY_MB, MAX_MEMORY_MB);
     std::printf("option name Clear Hash type button\n");
+    std::printf("option name Threads type spin default 1 min 1 max %d\n", machine_threads());
     std::printf("option name OwnBook type check default true\n");
     std::printf("option name BookFile type string default %s\n", BOOK_FILE_NAME);
     std::printf("option name Move Overhead type spin default %lld min 0 max %lld\n",
@@ -180,6 +181,9 @@ void command_setoption(const std::vector<std::string>& words) {
         if (!read_spin("Hash", value, "megabytes", MIN_MEMORY_MB, MAX_MEMORY_MB, settings.memory_mb, number)) return;
         set_table_size(number, true);
         if (!report_table_size()) info_string(table_description(settings.memory_mb));
+    } else if (key == "threads") {
+        if (read_spin("Threads", value, "threads", 1, machine_threads(), search_threads(), number))
+            set_search_threads(int(number));
     } else if (key == "move overhead") {
         if (read_spin("Move Overhead", value, "milliseconds", 0, MAX_MOVE_OVERHEAD_MS, move_overhead_ms, number))
             move_overhead_ms = number;

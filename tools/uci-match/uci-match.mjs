@@ -55,6 +55,11 @@ const USAGE = `usage: uci-match.sh --engine1 CMD --engine2 CMD [options]
                                    the 2s-th for engine 1, the next for engine 2
   --cpus1 LIST, --cpus2 LIST     pin engine 1 (or 2) of slot s to the s-th
                                    processor of LIST
+  --cpus-per-game1 N, --cpus-per-game2 N
+                                 with --cpus1 (--cpus2): engine 1 (2) of slot
+                                   s gets N processors of LIST, the s-th group
+                                   of N, for an engine that searches with
+                                   several threads (default 1)
   --quiet                        no line per finished game
 `;
 
@@ -65,8 +70,8 @@ function die(msg) {
 
 function parseArgs(argv) {
     const a = {
-        engines: [{ cmd: null, options: [], name: null, dir: '.', ponder: false, cpus: null },
-                  { cmd: null, options: [], name: null, dir: '.', ponder: false, cpus: null }],
+        engines: [{ cmd: null, options: [], name: null, dir: '.', ponder: false, cpus: null, perGame: 1 },
+                  { cmd: null, options: [], name: null, dir: '.', ponder: false, cpus: null, perGame: 1 }],
         pin: null,
         baseMs: 10000, incMs: 100, timeText: '10+0.1',
         games: 100, concurrency: 1, pgn: null,
@@ -113,6 +118,7 @@ function parseArgs(argv) {
         else if (!e && key === 'log') a.log = val;
         else if (!e && key === 'pin') a.pin = cpuList(val, '--pin');
         else if (e && key === 'cpus') e.cpus = cpuList(val, arg.split('=')[0]);
+        else if (e && key === 'cpus-per-game') e.perGame = int(val, arg.split('=')[0], 1);
         else die(`unknown argument '${arg}'\n${USAGE}`);
     }
     for (const [k, e] of a.engines.entries()) if (!e.cmd) die(`--engine${k + 1} is missing\n${USAGE}`);
@@ -124,9 +130,14 @@ function parseArgs(argv) {
         a.engines[0].cpus = a.pin.filter((_, i) => i % 2 === 0);
         a.engines[1].cpus = a.pin.filter((_, i) => i % 2 === 1);
     }
-    for (const [k, e] of a.engines.entries())
-        if (e.cpus && e.cpus.length < slots)
-            die(`engine${k + 1} has ${e.cpus.length} processor(s) to pin to, for ${slots} games at once`);
+    for (const [k, e] of a.engines.entries()) {
+        if (e.perGame > 1 && (!e.cpus || a.pin)) die(`--cpus-per-game${k + 1} goes with --cpus${k + 1} only`);
+        if (e.cpus && e.cpus.length < slots * e.perGame)
+            die(`engine${k + 1} has ${e.cpus.length} processor(s) to pin to, for ${slots} games at once ` +
+                `with ${e.perGame} each`);
+        // One entry per slot: the processors of that slot's engine, as taskset takes them.
+        if (e.cpus) e.cpus = Array.from({ length: slots }, (_, s) => e.cpus.slice(s * e.perGame, (s + 1) * e.perGame).join(','));
+    }
     for (const e of a.engines) if (e.ponder && !e.options.some(([n]) => n.toLowerCase() === 'ponder')) e.options.push(['Ponder', 'true']);
     return a;
 }
@@ -190,7 +201,7 @@ const liveEngines = new Set();
 class Engine {
     constructor(setup, tag, cpu = null) {
         this.setup = setup;      // { cmd, options, name, dir, ponder, cpus }
-        this.cpu = cpu;         // the processor its process is pinned to, or null
+        this.cpu = cpu;         // the processors its process is pinned to ("10" or "10,11,12,13"), or null
         this.pondering = null;  // { move, early } while a ponder search runs
         this.tag = tag;         // e.g. "e1#0": engine 1 in slot 0, for the log
         this.proc = null;
@@ -601,7 +612,7 @@ function summary(cfg, unsorted, names, wallMs, aborted) {
     const extras = [];
     for (const [k, e] of cfg.engines.entries()) {
         if (e.ponder) extras.push(`engine${k + 1} ponders`);
-        if (e.cpus) extras.push(`engine${k + 1} pinned to ${e.cpus.slice(0, Math.min(cfg.concurrency, cfg.games)).join(',')}`);
+        if (e.cpus) extras.push(`engine${k + 1} pinned to ${e.cpus.slice(0, Math.min(cfg.concurrency, cfg.games)).join(e.perGame > 1 ? ' / ' : ',')}`);
     }
     if (extras.length) p(extras.join(', '));
     if (n === 0) { p('no game finished'); return out.join('\n'); }

@@ -134,7 +134,7 @@ inline int reference_alpha_beta(Position& p, int side, int depth, int ply, Move 
     if (depth <= 0) return quiescence(p, side, depth, ply, previous_move, alpha, beta);
     ++node_count;
     Move hash_move = NO_MOVE;
-    if (const TranspositionEntry* entry = tt_probe(key)) {
+    if (const TableHit entry = tt_probe(key)) {
         const uint8_t bound = entry->bound();
         if (entry->depth >= depth) {
             if (bound <= BOUND_LOWER && entry->score > alpha) alpha = entry->score;

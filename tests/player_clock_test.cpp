@@ -88,12 +88,13 @@ TEST_F(PlayerClock, WithoutAClockEveryMoveIsTheFirstOfFortyInFiveMinutes) {
         game.game_ply = game_ply;
         const MoveDeadlines d = plan_move(1000);
         EXPECT_EQ(d.soft_ms, 1000 + b.soft_ms) << game_ply;
-        EXPECT_EQ(d.hard_ms, 1000 + b.hard_ms) << game_ply;
+        EXPECT_EQ(d.hard_ms, 1000 + std::min(b.hard_ms, 2 * b.soft_ms)) << game_ply;
         EXPECT_TRUE(d.planned) << game_ply;
     }
     EXPECT_GE(b.soft_ms, 5000);
     EXPECT_LE(b.soft_ms, 8000);
-    EXPECT_LT(b.hard_ms, 30000);
+    // Well inside the half minute after which a front end without a clock may give a move up.
+    EXPECT_LE(plan_move(0).hard_ms, 16000);
     run("time 500");
     EXPECT_EQ(plan_move(0).hard_ms, plan_clock_budget(5000, 0, 0).hard_ms);
 }

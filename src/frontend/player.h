@@ -86,10 +86,11 @@ void forget_hint();
 // as usual, and starts an iteration only when the time plan expects it to end
 // in time (search/time_plan.h). Before any "level", "st" or "time" a move is
 // planned as the first of the control xboard itself starts with, 40 moves in
-// 5 minutes (about 7.5 s a move, never 30 s), so that a search ends by
-// itself; "sd" limits it as well.
+// 5 minutes (about 7.5 s a move, at most twice that), so that a search ends
+// by itself; "sd" limits it as well.
 constexpr int64_t UNTIMED_CLOCK_MS = 5 * 60 * 1000;
 constexpr int UNTIMED_CONTROL_MOVES = 40;
+constexpr int64_t UNTIMED_HARD_SHARE = 2;
 struct MoveDeadlines {
     int64_t soft_ms;
     int64_t hard_ms;

@@ -296,9 +296,11 @@ MoveDeadlines plan_move(int64_t start_ms) {
         return {start_ms + t, start_ms + t};
     }
     if (!player.clock_known) {
-        // Nothing counts such a clock down, so every move is the first.
+        // Nothing counts such a clock down, so every move is the first. A
+        // front end that keeps no clock may give a move up after half a
+        // minute: such a move ends by twice its budget.
         const ClockBudget b = plan_clock_budget(UNTIMED_CLOCK_MS, 0, UNTIMED_CONTROL_MOVES);
-        return {start_ms + b.soft_ms, start_ms + b.hard_ms, true};
+        return {start_ms + b.soft_ms, start_ms + std::min(b.hard_ms, UNTIMED_HARD_SHARE * b.soft_ms), true};
     }
     const int per_control = player.moves_per_control;
     const int moves_to_go = per_control > 0 ? per_control - (game.game_ply / 2) % per_control : 0;

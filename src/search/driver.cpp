@@ -258,8 +258,12 @@ void take_deeper_helper_line(Root& r, int completed, Move& candidate, int& score
             score = line.score;
             best_line.move = candidate;
             best_line.score = score;
-            best_line.line[0] = candidate;
-            best_line.length = 1;
+            // The helper kept no line: the rest of it is the table's.
+            best_line.length = collect_pv ? extract_pv(r.p, r.side, r.previous_move, candidate, line.depth, best_line.line) : 0;
+            if (best_line.length == 0) {
+                best_line.line[0] = candidate;
+                best_line.length = 1;
+            }
             report_line(r, line.depth, best_line, true, false, 1);
             return;
         }

@@ -286,6 +286,10 @@ void search_as_helper(HelperRoot& root, int number) {
     int score = -INFINITE_SCORE;
     for (int depth = 1; depth <= root.depth_limit && !search_aborted; ++depth) {
         if (depth > 1 && helper_skips(number, depth)) continue;
+        // Each helper takes the moves after the best in an order of its own,
+        // so that the threads' tables fill with different subtrees instead of
+        // the same ones at once.
+        if (r.count > 2) std::rotate(r.list + 1, r.list + 1 + number % (r.count - 1), r.list + r.count);
         if (!iterate(r, depth, candidate, score) || search_aborted) break;
         publish_helper_line(number, HelperLine{depth, candidate, score});
     }

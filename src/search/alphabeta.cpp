@@ -1,10 +1,12 @@
 #include "board/board.h"
 #include "eval/eval.h"
 #include "game/state.h"
+#include "search/deferral.h"
 #include "search/search.h"
 
 namespace korvan {
 
+std::atomic<uint32_t> busy_positions[BUSY_SETS][BUSY_WAYS];
 thread_local constinit unsigned long node_count = 0;
 thread_local constinit PositionKey* line_keys = KeyHistory;
 thread_local constinit bool collect_pv = false;
@@ -74,17 +76,37 @@ struct Node {
     int searched = 0;
     Move searched_first = NO_MOVE;  // identity of the hash move once searched
     int cut_score = 0;
+    Move* deferred = nullptr;  // room for DEFER_LIMIT moves set aside (full-width nodes only)
+    int deferred_count = 0;
 };
 
+template <bool Shared>
+int search_full(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta);
+
+// Whether the node sets m aside for later, because another thread is
+// searching the position it leads to. Never the node's first move, and never
+// with one thread (tt_shared_by_threads is then false).
+template <bool Quiescence, bool Shared>
+inline bool set_aside(Node& n, Move m, PositionKey child_key) {
+    if (Quiescence || !Shared) return false;
+    if (n.searched == 0 || n.depth < DEFER_DEPTH || n.deferred_count == DEFER_LIMIT || !position_busy(child_key))
+        return false;
+    n.deferred[n.deferred_count++] = m;
+    return true;
+}
+
 // Searches one move of the node; true on a cut-off (stored in the table).
-template <bool Quiescence>
+template <bool Quiescence, bool Shared>
 KORVAN_HOT inline bool search_move(Node& n, WordArgument m, WordArgument child_key) {
+    const bool marks = !Quiescence && Shared && n.depth >= DEFER_DEPTH;
+    if (marks) mark_busy(child_key);
     make_move_keyed(n.p, m, n.side, child_key);
     const int other = other_side(n.side);
     const int16_t score =
         negated(Quiescence ? quiescence(n.p, other, n.depth - 1, n.ply + 1, m, negated(n.beta), negated(n.alpha))
-                           : alpha_beta(n.p, other, n.depth - 1, n.ply + 1, m, negated(n.beta), negated(n.alpha)));
+                           : search_full<Shared>(n.p, other, n.depth - 1, n.ply + 1, m, negated(n.beta), negated(n.alpha)));
     unmake_move_saved(n.p, m, n.side, n.key, n.score_word);
+    if (marks) clear_busy(child_key);
     // A stopped search leaves the child's score unfinished: store nothing and
     // unwind (only full-width nodes stop).
     if (!Quiescence && search_aborted) [[unlikely]] {
@@ -117,7 +139,7 @@ KORVAN_HOT inline bool search_move(Node& n, WordArgument m, WordArgument child_k
 // first left out; true on a cut-off. Each child's key is worked out one move
 // ahead, so that its table slot is on its way into the cache while the
 // sibling before it is searched.
-template <bool Quiescence>
+template <bool Quiescence, bool Shared>
 KORVAN_HOT bool search_list(Node& n, const Move* list, int count) {
     int next = 0;
     if (next < count && move_identity(list[next]) == n.searched_first) ++next;
@@ -132,25 +154,35 @@ KORVAN_HOT bool search_list(Node& n, const Move* list, int count) {
             next_key = key_after_move_from(n.shared_key, n.p, list[next], n.side);
             tt_prefetch(next_key);
         }
-        if (search_move<Quiescence>(n, m, child_key)) return true;
+        if (set_aside<Quiescence, Shared>(n, m, child_key)) continue;
+        if (search_move<Quiescence, Shared>(n, m, child_key)) return true;
+    }
+    return false;
+}
+
+// The moves set aside, each in its turn now; true on a cut-off.
+KORVAN_HOT bool search_set_aside(Node& n) {
+    for (int i = 0; i < n.deferred_count; ++i) {
+        const Move m = n.deferred[i];
+        if (search_move<false, true>(n, m, key_after_move_from(n.shared_key, n.p, m, n.side))) return true;
     }
     return false;
 }
 
 // The hash move, already known to be legal here, searched before anything is
 // generated; true on a cut-off.
-template <bool Quiescence>
+template <bool Quiescence, bool Shared>
 KORVAN_HOT bool search_first(Node& n, Move m) {
     n.searched_first = move_identity(m);
     const PositionKey child_key = key_after_move_from(n.shared_key, n.p, m, n.side);
     tt_prefetch(child_key);
-    return search_move<Quiescence>(n, m, child_key);
+    return search_move<Quiescence, Shared>(n, m, child_key);
 }
 
 // The quiet moves, generated in generation order: the one the sort would put
 // first (the first of the highest score) is found in one pass and searched
 // before the rest is sorted, so a cut-off there never pays for the sort.
-template <bool Quiescence>
+template <bool Quiescence, bool Shared>
 KORVAN_HOT bool search_quiets(Node& n, const MoveContext& context) {
     MoveList list;
     const int count = generate_quiets_unsorted(n.p, context, list);
@@ -163,22 +195,23 @@ KORVAN_HOT bool search_quiets(Node& n, const MoveContext& context) {
         const Move m = list[top];
         const PositionKey child_key = key_after_move_from(n.shared_key, n.p, m, n.side);
         tt_prefetch(child_key);
-        if (search_move<Quiescence>(n, m, child_key)) return true;
+        if (!set_aside<Quiescence, Shared>(n, m, child_key) && search_move<Quiescence, Shared>(n, m, child_key)) return true;
     }
     sort_quiets(list, count);
-    return top_first ? search_list<Quiescence>(n, list + 1, count - 1) : search_list<Quiescence>(n, list, count);
+    return top_first ? search_list<Quiescence, Shared>(n, list + 1, count - 1) : search_list<Quiescence, Shared>(n, list, count);
 }
 
 // The whole sorted list at once, for the boards the stages do not cover (a
 // king capture, more moves than a list holds); true on a cut-off.
+template <bool Shared>
 KORVAN_HOT bool search_whole_list(Node& n, int checked, Move hash_move) {
     MoveList list;
     const int count = generate_moves_in_check(n.p, list, n.side, n.previous_move, 0, checked);
     if (n.searched == 0) {
         const int first = find_in_list(list, count, hash_move);
-        if (first >= 0 && search_first<false>(n, list[first])) return true;
+        if (first >= 0 && search_first<false, Shared>(n, list[first])) return true;
     }
-    return search_list<false>(n, list, count);
+    return search_list<false, Shared>(n, list, count);
 }
 
 // The capture search's hash move: from an entry the capture search wrote
@@ -188,9 +221,11 @@ inline Move quiescence_hash_move(uint64_t key) {
     return entry && entry->from_quiescence() && entry->bound() <= BOUND_LOWER ? Move(entry->move) : NO_MOVE;
 }
 
-}  // namespace
-
-KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
+// The full-width search. Shared: other threads search the same tree, and the
+// node takes part in sharing the work out (deferral.h); the search of one
+// thread is the other instance, which does nothing of the kind.
+template <bool Shared>
+KORVAN_HOT int search_full(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
     if (collect_pv) [[unlikely]] {
         pv_length[ply] = 0;
         if (ply > search_max_ply) search_max_ply = ply;
@@ -239,23 +274,33 @@ KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previo
     }
 
     Node n{p, side, depth, ply, previous_move, key, p.words[SCORE], key_shared_by_moves(p, side, previous_move), alpha, beta};
+    [[maybe_unused]] Move deferred[Shared ? DEFER_LIMIT : 1];
+    if constexpr (Shared) n.deferred = deferred;
     if (!stages_fit(p, context)) {
-        if (search_whole_list(n, checked, hash_move)) return n.cut_score;
+        if (search_whole_list<Shared>(n, checked, hash_move)) return n.cut_score;
     } else {
         const Move first = hash_move == NO_MOVE ? NO_MOVE : find_legal_move(p, context, hash_move);
-        if (first != NO_MOVE && search_first<false>(n, first)) return n.cut_score;
+        if (first != NO_MOVE && search_first<false, Shared>(n, first)) return n.cut_score;
         MoveList list;
         const int count = generate_captures(p, context, list);
         if (count > 0 && move_order_score(list[count - 1]) <= QUIET_SCORE_LIMIT) {
-            if (search_whole_list(n, checked, hash_move)) return n.cut_score;  // a king capture
+            if (search_whole_list<Shared>(n, checked, hash_move)) return n.cut_score;  // a king capture
         } else {
-            if (search_list<false>(n, list, count)) return n.cut_score;
-            if (search_quiets<false>(n, context)) return n.cut_score;
+            if (search_list<false, Shared>(n, list, count)) return n.cut_score;
+            if (search_quiets<false, Shared>(n, context)) return n.cut_score;
         }
     }
+    if (Shared && n.deferred_count > 0 && search_set_aside(n)) return n.cut_score;
     if (n.searched == 0) return checked ? ply - MATE_SCORE : DRAW_SCORE;
     tt_store(key, n.best, n.alpha, n.bound, depth, 0);
     return int16_t(n.alpha);
+}
+
+}  // namespace
+
+KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
+    return tt_shared_by_threads ? search_full<true>(p, side, depth, ply, previous_move, alpha, beta)
+                                : search_full<false>(p, side, depth, ply, previous_move, alpha, beta);
 }
 
 int quiescence(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
@@ -293,8 +338,8 @@ KORVAN_HOT int quiescence_checked(Position& p, int side, int depth, int ply, Mov
     if (count == 0) return stand;
     Node n{p, side, depth, ply, previous_move, key, p.words[SCORE], key_shared_by_moves(p, side, previous_move), alpha, beta};
     const int first = find_in_list(list, count, quiescence_hash_move(key));
-    if (first >= 0 && search_first<true>(n, list[first])) return n.cut_score;
-    if (search_list<true>(n, list, count)) return n.cut_score;
+    if (first >= 0 && search_first<true, false>(n, list[first])) return n.cut_score;
+    if (search_list<true, false>(n, list, count)) return n.cut_score;
     if (n.searched == 0) return stand;
     tt_store(key, n.best, n.alpha, n.bound, depth, 1);
     return int16_t(n.alpha);

@@ -235,17 +235,6 @@ bool mate_found(const Root& r, int score) {
     return r.limits.mate_moves > 0 && score >= MATE_SCORE - r.ply - (2 * r.limits.mate_moves - 1);
 }
 
-// Whether helper number (from 1) leaves out the iteration of this depth.
-// The helpers go in blocks: each one of a block skips runs of depths of its
-// block's length, at its own phase, so that half of them at any time search
-// an iteration above the main thread's, and no two alike.
-bool helper_skips(int number, int depth) {
-    constexpr int RUNS[] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
-    constexpr int PHASES[] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
-    const int i = (number - 1) % int(sizeof RUNS / sizeof RUNS[0]);
-    return ((depth + PHASES[i]) / RUNS[i]) % 2 != 0;
-}
-
 // When a helper has finished a deeper iteration than the main thread, its
 // move and score are the search's: reported as that iteration's line (the
 // rest of it from the table) and played.
@@ -285,10 +274,10 @@ void search_as_helper(HelperRoot& root, int number) {
     Move candidate = root.candidate;
     int score = -INFINITE_SCORE;
     for (int depth = 1; depth <= root.depth_limit && !search_aborted; ++depth) {
-        if (depth > 1 && helper_skips(number, depth)) continue;
         // Each helper takes the moves after the best in an order of its own,
-        // so that the threads' tables fill with different subtrees instead of
-        // the same ones at once.
+        // so that the threads start in different subtrees instead of the same
+        // ones at once; below the root the threads share the work out by
+        // setting aside what another thread is searching (deferral.h).
         if (r.count > 2) std::rotate(r.list + 1, r.list + 1 + number % (r.count - 1), r.list + r.count);
         if (!iterate(r, depth, candidate, score) || search_aborted) break;
         publish_helper_line(number, HelperLine{depth, candidate, score});

@@ -319,11 +319,12 @@ TimePlan search_time_plan();
 
 // ---- Helper threads ---------------------------------------------------------------
 
-// Threads that search alongside the main thread (Lazy SMP): each searches the
-// same root by iterative deepening on a copy of the position, some of them
-// skipping depths so that they run ahead of the main thread, and all share
-// the table, where their results become the main thread's. The main thread
-// alone reports, keeps the clock and decides the move.
+// Threads that search alongside the main thread: each searches the same root
+// by iterative deepening on a copy of the position, all of them share the
+// table, where their results become the main thread's, and inside the tree a
+// thread leaves a move another thread is searching for last (deferral.h), so
+// that they share the work out. The main thread alone reports, keeps the
+// clock and decides the move.
 constexpr int MAX_SEARCH_THREADS = 256;
 
 // The processors of the machine (at least 1, at most MAX_SEARCH_THREADS).

@@ -104,7 +104,8 @@ KORVAN_HOT inline bool search_move(Node& n, WordArgument m, WordArgument child_k
     const int other = other_side(n.side);
     const int16_t score =
         negated(Quiescence ? quiescence(n.p, other, n.depth - 1, n.ply + 1, m, negated(n.beta), negated(n.alpha))
-                           : search_full<Shared>(n.p, other, n.depth - 1, n.ply + 1, m, negated(n.beta), negated(n.alpha)));
+                           : search_full<Shared>(n.p, other, n.depth - 1, n.ply + 1, m, negated(n.beta),
+                                                 negated(n.alpha)));
     unmake_move_saved(n.p, m, n.side, n.key, n.score_word);
     if (marks) clear_busy(child_key);
     // A stopped search leaves the child's score unfinished: store nothing and
@@ -195,10 +196,12 @@ KORVAN_HOT bool search_quiets(Node& n, const MoveContext& context) {
         const Move m = list[top];
         const PositionKey child_key = key_after_move_from(n.shared_key, n.p, m, n.side);
         tt_prefetch(child_key);
-        if (!set_aside<Quiescence, Shared>(n, m, child_key) && search_move<Quiescence, Shared>(n, m, child_key)) return true;
+        if (!set_aside<Quiescence, Shared>(n, m, child_key) && search_move<Quiescence, Shared>(n, m, child_key))
+            return true;
     }
     sort_quiets(list, count);
-    return top_first ? search_list<Quiescence, Shared>(n, list + 1, count - 1) : search_list<Quiescence, Shared>(n, list, count);
+    return top_first ? search_list<Quiescence, Shared>(n, list + 1, count - 1)
+                     : search_list<Quiescence, Shared>(n, list, count);
 }
 
 // The whole sorted list at once, for the boards the stages do not cover (a

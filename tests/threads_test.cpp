@@ -200,33 +200,41 @@ TEST_F(ThreadsTest, StopRequestEndsEveryThread) {
     EXPECT_EQ(searched_nodes(), after);  // no helper searches on
 }
 
-}  // namespace
-}  // namespace korvan
-
-namespace korvan {
-namespace {
-
-// While helpers search, every store still replaces the slot (an entry equal
-// to the one held is simply not written again): with one thread and with
-// four, the slot holds the newest entry whatever its depth.
-TEST_F(ThreadsTest, SharedTableStillTakesTheNewestEntry) {
+// With one thread every store replaces the slot. While helpers search, an
+// entry of another position stored deeper in the same search is kept; the
+// same position, a later search or a new game's table always take the slot.
+TEST_F(ThreadsTest, SharedTableKeepsTheDeeperEntryOfTheSearch) {
     const PositionKey deep = 0x463B96181691FC9CULL;
     const PositionKey other = deep ^ 0x77;  // the same slot
     ASSERT_EQ(&tt_slot(deep), &tt_slot(other));
-    for (int threads : {1, 4}) {
-        SCOPED_TRACE(testing::Message() << threads << " threads");
-        set_search_threads(threads);
+    enum Between { NOTHING, NEW_SEARCH, NEW_TABLE };
+    const struct {
+        int threads;
+        PositionKey second;
+        int depth;
+        Between between;
+        bool replaced;
+    } cases[] = {
+        {1, other, 0, NOTHING, true},      {1, other, 19, NOTHING, true},   {4, other, 0, NOTHING, false},
+        {4, other, 19, NOTHING, false},    {4, other, 20, NOTHING, true},   {4, deep, 0, NOTHING, true},
+        {4, other, 0, NEW_SEARCH, true},   {4, other, 0, NEW_TABLE, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.threads << " threads, depth " << c.depth << ", between " << c.between);
+        set_search_threads(c.threads);
         allocate_transposition_table();
         tt_store(deep, 111, 50, BOUND_EXACT, 20, 0);
         tt_store(deep, 111, 50, BOUND_EXACT, 20, 0);  // the same again
         EXPECT_EQ(tt_read_slot(deep).move, 111u);
         EXPECT_EQ(tt_read_slot(deep).depth, 20);
-        tt_store(other, 222, -5, BOUND_LOWER, 0, 1);
+        if (c.between == NEW_SEARCH) run(depth(1));
+        if (c.between == NEW_TABLE) clear_transposition_table();
+        tt_store(c.second, 222, -5, BOUND_LOWER, c.depth, 1);
         const TranspositionEntry e = tt_read_slot(deep);
-        EXPECT_EQ(e.key, other);
-        EXPECT_EQ(e.move, 222u);
-        EXPECT_EQ(e.depth, 0);
-        EXPECT_EQ(e.from_quiescence(), 1);
+        EXPECT_EQ(e.key, c.replaced ? c.second : deep);
+        EXPECT_EQ(e.move, c.replaced ? 222u : 111u);  // the age bits never reach the move
+        EXPECT_EQ(e.depth, c.replaced ? c.depth : 20);
+        EXPECT_EQ(tt_probe(c.second) != nullptr, c.replaced);
     }
 }
 

@@ -286,6 +286,7 @@ void search_as_helper(HelperRoot& root, int number) {
 
 SearchResult search_with_limits(Position& p, int side, Move previous_move, int root_ply, const SearchLimits& limits) {
     node_count = 0;
+    if (tt_shared_by_threads) tt_search_age = (tt_search_age + 1) & 3;  // this search's entries are the newest
     forget_helper_nodes();
     last_search_nodes.store(0, std::memory_order_relaxed);
     arm_search_limits(limits);

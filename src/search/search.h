@@ -142,7 +142,7 @@ inline TranspositionEntry tt_decode(const TableSlot& slot) {
     const uint64_t data = tt_load_half(slot.data);
     TranspositionEntry e;
     e.key = tt_load_half(slot.check) ^ tt_check_mix(data);
-    e.move = uint32_t(data);
+    e.move = uint32_t(data) & uint32_t(MOVE_IDENTITY_MASK);
     e.score = int16_t(uint16_t(data >> 32));
     e.depth = int8_t(uint8_t(data >> 48));
     e.tag = uint8_t(data >> 56);
@@ -186,20 +186,42 @@ inline void tt_prefetch(uint64_t key) {
 #endif
 }
 
-// While helpers search (tt_shared_by_threads), a slot that holds the very
-// entry to be stored is not written again, so that the other processors'
-// copies of its cache line stay valid (threads searching the same tree often
-// store the same results). Every store still replaces what the slot holds.
+// While helpers search (tt_shared_by_threads), stores follow the policy of
+// tt_store_shared below, and each entry carries the search's age in the two
+// move bits above the identity. The search of one thread stores every entry
+// over what its slot holds.
 extern bool tt_shared_by_threads;
+// Counts the searches with helpers, modulo 4.
+extern unsigned tt_search_age;
+
+// The store of a search with helpers: a slot that already holds the very
+// entry is not written again, so that the other processors' copies of its
+// cache line stay valid (threads searching the same tree often store the
+// same results), and an entry of another position stored in this search at
+// a greater depth is kept, since it cost more to find than the one that
+// would replace it. Entries of earlier searches give way to any store.
+inline void tt_store_shared(TableSlot& slot, uint64_t key, uint64_t data, int depth) {
+    const uint64_t held = tt_load_half(slot.data);
+    const uint64_t held_key = tt_load_half(slot.check) ^ tt_check_mix(held);
+    if (held_key == key) {
+        if (held == data) return;
+    } else if (held >> 59 == tt_generation && (held >> 30 & 3) == tt_search_age &&
+               int8_t(uint8_t(held >> 48)) > depth) {
+        return;
+    }
+    tt_store_half(slot.data, data);
+    tt_store_half(slot.check, key ^ tt_check_mix(data));
+}
 
 inline void tt_store(uint64_t key, Move move, int score, uint8_t bound, int depth, int from_quiescence) {
     TableSlot& slot = tt_slot(key);
     const uint64_t data = uint64_t(uint32_t(move_identity(move))) | uint64_t(uint16_t(int16_t(score))) << 32 |
                           uint64_t(uint8_t(int8_t(depth > 127 ? 127 : depth < -128 ? -128 : depth))) << 48 |
                           uint64_t(uint8_t((bound & 3) | (from_quiescence ? 4 : 0) | (tt_generation << 3))) << 56;
-    if (tt_shared_by_threads && tt_load_half(slot.data) == data &&
-        tt_load_half(slot.check) == (key ^ tt_check_mix(data))) [[unlikely]]
+    if (tt_shared_by_threads) [[unlikely]] {
+        tt_store_shared(slot, key, data | uint64_t(tt_search_age) << 30, depth);
         return;
+    }
     tt_store_half(slot.data, data);
     tt_store_half(slot.check, key ^ tt_check_mix(data));
 }

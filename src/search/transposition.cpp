@@ -16,6 +16,7 @@ uint32_t tt_entries = 0;
 int tt_shift = 64;
 unsigned tt_generation = 1;
 bool tt_shared_by_threads = false;
+unsigned tt_search_age = 0;
 
 namespace {
 

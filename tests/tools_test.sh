@@ -3,9 +3,10 @@
 #   tools_test.sh perft PERFT_BINARY
 #   tools_test.sh bench BENCH_BINARY EXPECTED_TOTAL_NODES
 #   tools_test.sh calibrate CALIBRATE_SCRIPT
+#   tools_test.sh install_deps INSTALL_DEPS_SCRIPT
 . "$(dirname "${BASH_SOURCE[0]}")/shell_prelude.sh"
 
-expect_arguments 2 3 "perft PERFT_BINARY | bench BENCH_BINARY EXPECTED_TOTAL_NODES | calibrate CALIBRATE_SCRIPT" "$@"
+expect_arguments 2 3 "perft PERFT_BINARY | bench BENCH_BINARY EXPECTED_TOTAL_NODES | calibrate CALIBRATE_SCRIPT | install_deps SCRIPT" "$@"
 
 case "$1" in
 perft)
@@ -50,6 +51,26 @@ calibrate)
     grep -qE '^k1500 +1691 +[0-9]+ +100  anchor sf1500$' <<<"$out" || fail "anchored level: $out"
     grep -qE '^k1000 +1500 +[0-9]+ +100  chained from k1500$' <<<"$out" || fail "chained level: $out"
     grep -q '^k2000 ' <<<"$out" && fail "a level chained to nothing anchored: $out"
+    ;;
+install_deps)
+    # With a package missing, as root and as another user: every apt-get run
+    # must see DEBIAN_FRONTEND=noninteractive, though sudo, as Debian sets it
+    # up (env_reset), hands on nothing of the caller's environment. Stand-ins
+    # for id, sudo, dpkg and apt-get log what they are asked.
+    absolute_path script "$2"
+    enter_scratch
+    mkdir bin
+    stub() { printf '#!/usr/bin/env bash\n%s\n' "$2" >"bin/$1" && chmod +x "bin/$1"; }
+    stub id '[ "$1" = -u ] && echo "$FAKE_UID"'
+    stub sudo 'exec env -i PATH="$PATH" "$@"'
+    stub dpkg 'case "$1" in -s) exit 1 ;; --print-architecture) echo amd64 ;; --print-foreign-architectures) ;; esac'
+    stub apt-get "echo \"apt-get \$1 DEBIAN_FRONTEND=\${DEBIAN_FRONTEND:-unset}\" >>'$tmp/log'"
+    want=$'apt-get update DEBIAN_FRONTEND=noninteractive\napt-get install DEBIAN_FRONTEND=noninteractive'
+    for uid in 0 1000; do
+        : >log
+        FAKE_UID=$uid PATH="$tmp/bin:$PATH" bash "$script" >/dev/null || fail "install-deps exited non-zero"
+        [ "$(cat log)" = "$want" ] || fail "apt-get runs as user $uid: $(cat log)"
+    done
     ;;
 *) fail "unknown check $1" ;;
 esac

@@ -35,7 +35,10 @@ fi
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+# sudo resets the environment (env_reset), so the switch that keeps debconf
+# from asking is handed to apt-get on its command line, through env.
+apt_get=(env DEBIAN_FRONTEND=noninteractive apt-get)
 echo "installing: ${missing[*]}"
 [ "$add_i386" = no ] || $sudo dpkg --add-architecture i386
-$sudo apt-get update
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+$sudo "${apt_get[@]}" update
+$sudo "${apt_get[@]}" install -y "${missing[@]}"

@@ -52,6 +52,12 @@ void start_game(const Position& p, int side, Move last_move);
 // stricter than the rules, would not castle.
 Move legal_move_named(std::string_view text);
 
+// Whether a FEN holds only what a FEN may: piece letters, digits and rank
+// separators in its placement, w or b (W, B) as the side to move. The player
+// mode and UCI refuse any other; the default mode's setboard skips or keeps
+// what it cannot read.
+bool fen_letters_known(std::string_view fen);
+
 // A position the searches can work on: one king each, no pawn on the first
 // or last rank, and the side that has just moved (not side) not in check.
 bool playable(const Position& p, int side);

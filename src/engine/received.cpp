@@ -3,10 +3,12 @@
 // position must be one the searches can work on.
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "board/board.h"
 #include "board/notation.h"
 #include "engine/engine.h"
+#include "engine/input.h"
 #include "game/state.h"
 
 namespace korvan {
@@ -105,6 +107,13 @@ Move double_step_before(const Position& p, int side, std::string_view field) {
     const Square to = mover == WHITE ? target + 8 : target - 8;
     if (!holds(p, mover, PAWN, to) || p.squares[from] != EMPTY || p.squares[target] != EMPTY) return NO_MOVE;
     return build_move(from, to, to, PAWN, PAWN, EMPTY, p.words[CASTLING]);
+}
+
+bool fen_letters_known(std::string_view fen) {
+    const std::vector<std::string> fields = words_of(std::string(fen));
+    if (!fields.empty() && fields[0].find_first_not_of("pnbrqkPNBRQK12345678/") != std::string::npos) return false;
+    if (fields.size() > 1 && fields[1] != "w" && fields[1] != "b" && fields[1] != "W" && fields[1] != "B") return false;
+    return true;
 }
 
 bool playable(const Position& p, int side) {

@@ -39,14 +39,16 @@ void player_new() {
     renew_level_random();
 }
 
-// "setboard FEN" keeps force mode; a position the engine cannot play (a
-// king missing, a pawn on its first or last rank, the side not to move in
-// check, castling without its king and rook) is refused.
+// "setboard FEN" keeps force mode; a FEN with letters a FEN does not have
+// and a position the engine cannot play (a king missing, a pawn on its first
+// or last rank, the side not to move in check, castling without its king and
+// rook) are refused.
 void player_setboard(const std::string& line) {
     const std::string fen = line.substr(line.find("setboard") + 8);
     Position p;
     int side = WHITE;
-    if (!parse_fen(fen.c_str(), p, side) || !playable(p, side) || backed_castling_rights(p) != p.words[CASTLING]) {
+    if (!fen_letters_known(fen) || !parse_fen(fen.c_str(), p, side) || !playable(p, side) ||
+        backed_castling_rights(p) != p.words[CASTLING]) {
         std::printf("tellusererror Illegal position\n");
         return;
     }

@@ -30,22 +30,13 @@ std::string with_castling(const std::string& fen, uint64_t rights) {
     return line;
 }
 
-// A FEN's placement holds only piece letters, digits and rank separators, and
-// its side to move is w or b; the xboard setup skips or keeps what it cannot
-// read, a UCI position is refused instead.
-bool fen_letters_known(const std::vector<std::string>& fields) {
-    if (!fields.empty() && fields[0].find_first_not_of("pnbrqkPNBRQK12345678/") != std::string::npos) return false;
-    if (fields.size() > 1 && fields[1] != "w" && fields[1] != "b" && fields[1] != "W" && fields[1] != "B") return false;
-    return true;
-}
-
 // Sets the game to the FEN's position, with its castling rights
 // trimmed to those its kings and rooks back and its en passant target as the
 // previous move; false, leaving the game, for a position that is refused.
 bool set_up_game(std::string fen) {
     Position p;
     int side = WHITE;
-    if (!fen_letters_known(words_of(fen)) || !parse_fen(fen.c_str(), p, side) || !playable(p, side)) {
+    if (!fen_letters_known(fen) || !parse_fen(fen.c_str(), p, side) || !playable(p, side)) {
         info_string("invalid fen:" + (fen.empty() ? "" : " " + fen) + "; position unchanged");
         return false;
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/level.h"
 #include "engine_fixture.h"
 #include "frontend/player.h"
 #include "search/search.h"
@@ -57,12 +58,99 @@ TEST_F(PlayerClock, LevelTakesMinutesOrMinutesAndSecondsAndAFractionalIncrement)
 
 TEST_F(PlayerClock, UnreadableLevelOrStIsAnErrorAndChangesNothing) {
     run("level 40 5 1");
-    for (const char* line : {"level", "level 40 5", "level x 5 0", "st", "st 0", "st -3", "st soon"})
+    // "nan" is no number either.
+    for (const char* line : {"level", "level 40 5", "level x 5 0", "st", "st 0", "st -3", "st soon", "level 0 nan inf",
+                             "level nan 5 0", "level 40 5 nan", "level 0 inf:-inf 0", "st nan", "st -inf"})
         EXPECT_EQ(run(line).rfind("Error (bad ", 0), 0u) << line;
     EXPECT_EQ(player.moves_per_control, 40);
     EXPECT_EQ(player.clock_ms.load(), 300000);
     EXPECT_EQ(player.increment_ms, 1000);
     EXPECT_EQ(player.move_time_ms, 0);
+}
+
+// Numbers of any size, infinities included, take the nearest end of their
+// range (a "nan" is refused, see above). Each line starts from the same
+// setting.
+TEST_F(PlayerClock, NumbersBeyondTheirRangeTakeItsNearestEnd) {
+    constexpr int64_t MAX = MAX_CLOCK_MS;
+    const struct {
+        const char* line;
+        int moves_per_control;
+        int64_t clock_ms, increment_ms, move_time_ms;
+    } cases[] = {
+        {"level 0 1e300 0", 0, MAX, 0, 0},
+        {"level 99999999999 5 0", MAX_CONTROL_MOVES, 300000, 0, 0},
+        {"level 1e300 -1e300 -inf", MAX_CONTROL_MOVES, 0, 0, 0},
+        {"level 0 inf inf", 0, MAX, MAX, 0},
+        {"level 0 0:1e300 1e300", 0, MAX, MAX, 0},
+        {"level 0 -inf:30 0", 0, 0, 0, 0},
+        {"st 1e300", 40, 300000, 1000, MAX},
+        {"st inf", 40, 300000, 1000, MAX},
+        {"st 1e-9", 40, 300000, 1000, 1},
+        {"time -1e300", 40, 0, 1000, 0},
+        {"time 1e300", 40, MAX, 1000, 0},
+        {"time -inf", 40, 0, 1000, 0},
+        {"time nan", 40, 300000, 1000, 0},  // "time" has no error reply: nothing changes
+    };
+    for (const auto& c : cases) {
+        run("level 40 5 1");
+        EXPECT_EQ(run(c.line), "") << c.line;
+        EXPECT_EQ(player.moves_per_control, c.moves_per_control) << c.line;
+        EXPECT_EQ(player.clock_ms.load(), c.clock_ms) << c.line;
+        EXPECT_EQ(player.increment_ms, c.increment_ms) << c.line;
+        EXPECT_EQ(player.move_time_ms, c.move_time_ms) << c.line;
+        // The plan of a move from such a clock stays within its numbers.
+        const MoveDeadlines d = plan_move(1000);
+        EXPECT_GE(d.soft_ms, 1000) << c.line;
+        EXPECT_LE(d.soft_ms, d.hard_ms) << c.line;
+        EXPECT_LE(d.hard_ms, 1000 + MAX) << c.line;
+    }
+}
+
+// Whole numbers of any size take the nearest end of their range (as "%i"
+// reads them: 0x16 is hexadecimal), and a word that is no number keeps the
+// setting; the depth limit is at least one iteration.
+TEST_F(PlayerClock, WholeNumbersBeyondTheirRangeTakeItsNearestEnd) {
+    const struct {
+        const char* line;
+        const int32_t* setting;
+        int64_t expected;
+    } cases[] = {
+        {"sd 4294967295", &xboard_settings.max_depth, INT32_MAX},
+        {"sd 99999999999999999999", &xboard_settings.max_depth, INT32_MAX},
+        {"sd -4294967295", &xboard_settings.max_depth, 1},
+        {"sd 0", &xboard_settings.max_depth, 1},
+        {"sd 0x10", &xboard_settings.max_depth, 16},
+        {"sd soon", &xboard_settings.max_depth, 7},
+        {"memory -4294967232", &settings.memory_mb, MIN_MEMORY_MB},
+        {"memory lots", &settings.memory_mb, 2},
+        {"cores 4294967297", &xboard_settings.cores, machine_threads()},
+        {"cores -4294967295", &xboard_settings.cores, 1},
+    };
+    for (const auto& c : cases) {
+        run("sd 7");
+        run("memory 2");
+        run("cores 1");
+        EXPECT_EQ(run(c.line), "") << c.line;
+        EXPECT_EQ(*c.setting, c.expected) << c.line;
+    }
+    EXPECT_EQ(search_threads(), 1);
+    const struct {
+        const char* line;
+        const int* setting;
+        int expected;
+    } options[] = {
+        {"option MultiPV=4294967297", &player.multipv, MAX_MULTIPV},
+        {"option MultiPV=-99999999999999999999", &player.multipv, 1},
+        {"option UCI_Elo=99999999999999999999", &strength.elo, FULL_STRENGTH_ELO},
+        {"option Skill Level=-4294967286", &strength.skill, 0},
+    };
+    for (const auto& c : options) {
+        EXPECT_EQ(run(c.line), "") << c.line;
+        EXPECT_EQ(*c.setting, c.expected) << c.line;
+    }
+    player.multipv = 1;
+    strength = StrengthOptions{};
 }
 
 TEST_F(PlayerClock, StGivesEachMoveAFixedMostAndLevelEndsIt) {

@@ -44,6 +44,25 @@ constexpr int MAX_MULTIPV = 20;
 void write_strength_features();
 bool set_strength_option_named(const std::string& name, const std::string& value);
 
+// ---- Numbers ---------------------------------------------------------------------
+
+// A clock, an increment or a time per move beyond this (about 35 years)
+// counts as this much, so that the plans' arithmetic stays far from overflow.
+constexpr int64_t MAX_CLOCK_MS = int64_t(1) << 40;
+// More moves to a control than any game has.
+constexpr int MAX_CONTROL_MOVES = 10000;
+
+// The whole number at the start of text, in base 10 or, with base 0, in the
+// forms of the C library's "%i" (0x hexadecimal, 0 octal), taken to the
+// nearest end of min..max however large; false, leaving value, when text
+// does not start with one.
+bool read_whole_number(const std::string& text, int64_t min, int64_t max, int64_t& value, int base);
+
+// The number at the start of text (a fraction allowed) in units of unit_ms,
+// as whole milliseconds within 0..MAX_CLOCK_MS; false, leaving ms, when text
+// does not start with a number or starts with "nan".
+bool read_clock_ms(const std::string& text, double unit_ms, int64_t& ms);
+
 // ---- The session ---------------------------------------------------------------
 
 // The player mode's loop, from the banner on; returns the exit status.

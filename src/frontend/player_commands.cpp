@@ -1,5 +1,8 @@
 // The player mode's commands: the handshake, the clock, the options, and the
 // replies to what the engine does not take.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,27 +41,36 @@ void write_features() {
 }
 
 // The number at the start of text (trailing characters are not read); false
-// when text does not start with one.
+// when text does not start with one, or with one that is none (nan).
 bool leading_number(const std::string& text, double& value) {
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
-    return end != text.c_str();
+    return end != text.c_str() && !std::isnan(value);
+}
+
+// A number of milliseconds, infinities included, within 0..MAX_CLOCK_MS.
+int64_t clock_ms_of(double ms) {
+    if (!(ms > 0)) return 0;
+    return ms < double(MAX_CLOCK_MS) ? int64_t(ms) : MAX_CLOCK_MS;
 }
 
 // "level MPS BASE INC": BASE in minutes ("5") or minutes:seconds ("0:30"),
-// INC in seconds, perhaps with a fraction ("0.1").
+// INC in seconds, perhaps with a fraction ("0.1"). Numbers beyond the ranges
+// take their nearest end; a line that cannot be read changes nothing.
 void command_level(const std::vector<std::string>& words) {
     double mps = 0, minutes = 0, seconds = 0, increment = 0;
-    if (words.size() < 4 || !leading_number(words[1], mps) || !leading_number(words[2], minutes) ||
-        !leading_number(words[3], increment)) {
+    const bool numbers = words.size() >= 4 && leading_number(words[1], mps) && leading_number(words[2], minutes) &&
+                         leading_number(words[3], increment);
+    const size_t colon = numbers ? words[2].find(':') : std::string::npos;
+    if (colon != std::string::npos && !leading_number(words[2].substr(colon + 1), seconds)) seconds = 0;
+    const double base_ms = minutes * 60000 + seconds * 1000;  // nan for "inf:-inf"
+    if (!numbers || std::isnan(base_ms)) {
         std::printf("Error (bad level): level needs moves, base and increment\n");
         return;
     }
-    const size_t colon = words[2].find(':');
-    if (colon != std::string::npos && !leading_number(words[2].substr(colon + 1), seconds)) seconds = 0;
-    player.moves_per_control = mps > 0 ? int(mps) : 0;
-    player.increment_ms = increment > 0 ? int64_t(increment * 1000) : 0;
-    player.clock_ms = int64_t(minutes * 60000 + seconds * 1000);
+    player.moves_per_control = mps > 0 ? int(std::min(mps, double(MAX_CONTROL_MOVES))) : 0;
+    player.increment_ms = clock_ms_of(increment * 1000);
+    player.clock_ms = clock_ms_of(base_ms);
     player.clock_known = true;
     player.move_time_ms = 0;
 }
@@ -69,14 +81,21 @@ void command_st(const std::vector<std::string>& words) {
         std::printf("Error (bad st): st needs a number of seconds\n");
         return;
     }
-    player.move_time_ms = int64_t(seconds * 1000);
+    player.move_time_ms = std::max<int64_t>(clock_ms_of(seconds * 1000), 1);
 }
 
 void command_time(const std::vector<std::string>& words) {
-    double centiseconds = 0;
-    if (words.size() < 2 || !leading_number(words[1], centiseconds)) return;
-    player.clock_ms = int64_t(centiseconds * 10);
+    int64_t ms = 0;
+    if (words.size() < 2 || !read_clock_ms(words[1], 10, ms)) return;
+    player.clock_ms = ms;
     player.clock_known = true;
+}
+
+// "sd N": at least one iteration, so that every search ends with a move.
+void command_sd(const std::vector<std::string>& words) {
+    int64_t depth = xboard_settings.max_depth;
+    if (words.size() > 1) read_whole_number(words[1], 1, INT32_MAX, depth, 0);
+    xboard_settings.max_depth = int32_t(depth);
 }
 
 // "option NAME=VALUE" for the options the features announce.
@@ -94,8 +113,9 @@ void command_option(const std::string& line) {
     trim(name);
     trim(value);
     if (name == "MultiPV") {
-        const int n = std::atoi(value.c_str());
-        player.multipv = n < 1 ? 1 : n > MAX_MULTIPV ? MAX_MULTIPV : n;
+        int64_t n = 1;
+        read_whole_number(value, 1, MAX_MULTIPV, n, 10);
+        player.multipv = int(n);
     } else if (name == "OwnBook") {
         player.own_book = value == "1" || value == "true";
     } else if (name == "Book File") {
@@ -126,13 +146,15 @@ bool settings_command(const std::string& word, const std::vector<std::string>& w
     else if (word == "time") command_time(words);
     else if (word == "level") command_level(words);
     else if (word == "st") command_st(words);
-    else if (word == "sd") (void)std::sscanf(line.text.c_str(), "sd %i", &xboard_settings.max_depth);
+    else if (word == "sd") command_sd(words);
     else if (word == "memory") {
-        int32_t mb = settings.memory_mb;
-        (void)std::sscanf(line.text.c_str(), "memory %i", &mb);
+        int64_t mb = settings.memory_mb;
+        if (words.size() > 1) read_whole_number(words[1], MIN_MEMORY_MB, MAX_MEMORY_MB, mb, 0);
         set_table_size(mb, true);
     } else if (word == "cores") {
-        (void)std::sscanf(line.text.c_str(), "cores %i", &xboard_settings.cores);
+        int64_t cores = xboard_settings.cores;
+        if (words.size() > 1) read_whole_number(words[1], 1, machine_threads(), cores, 0);
+        xboard_settings.cores = int32_t(cores);
         use_cores(xboard_settings.cores);
     }
     else if (word == "post" || word == "nopost") player.post = word == "post";
@@ -145,6 +167,21 @@ bool settings_command(const std::string& word, const std::vector<std::string>& w
 }
 
 }  // namespace
+
+bool read_whole_number(const std::string& text, int64_t min, int64_t max, int64_t& value, int base) {
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, base);  // too large: the nearest end of long long
+    if (end == text.c_str()) return false;
+    value = std::clamp<int64_t>(v, min, max);
+    return true;
+}
+
+bool read_clock_ms(const std::string& text, double unit_ms, int64_t& ms) {
+    double units = 0;
+    if (!leading_number(text, units)) return false;
+    ms = clock_ms_of(units * unit_ms);
+    return true;
+}
 
 std::string_view move_text_of(std::string_view word, const std::string& line) {
     if (word.find("usermove") != std::string_view::npos) {

@@ -282,8 +282,9 @@ void print_ponder_or_analysis_hint() {
 // Takes the clock sent while pondering, for a ponder hit.
 void take_time(const std::string& line) {
     const std::vector<std::string> words = words_of(line);
-    if (words.size() > 1) {
-        player.clock_ms = int64_t(std::atoll(words[1].c_str())) * 10;
+    int64_t ms = 0;
+    if (words.size() > 1 && read_clock_ms(words[1], 10, ms)) {
+        player.clock_ms = ms;
         player.clock_known = true;
     }
 }
@@ -321,9 +322,9 @@ bool player_during_search(std::string_view word, const std::string& line) {
     }
     if (word == "cores") {
         // Taken as the search ends: the threads change between searches only.
-        int cores = 0;
-        (void)std::sscanf(line.c_str(), "cores %i", &cores);
-        running.cores = std::max(cores, 1);
+        const std::vector<std::string> words = words_of(line);
+        int64_t cores = 0;
+        if (words.size() > 1 && read_whole_number(words[1], 1, machine_threads(), cores, 0)) running.cores = int(cores);
         return true;
     }
     // Behind a line that starts a search of its own, the rest wait too: they

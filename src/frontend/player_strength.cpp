@@ -4,7 +4,6 @@
 // as its nearest end; each change takes effect at the next search.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "engine/level.h"
@@ -14,8 +13,11 @@ namespace korvan {
 
 namespace {
 
+// Text without a number counts as 0.
 int64_t bounded(const std::string& value, int64_t min, int64_t max) {
-    return std::clamp<int64_t>(std::atoll(value.c_str()), min, max);
+    int64_t v = std::clamp<int64_t>(0, min, max);
+    read_whole_number(value, min, max, v, 10);
+    return v;
 }
 
 bool checked(const std::string& value) { return value == "1" || value == "true"; }

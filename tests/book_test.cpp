@@ -12,6 +12,7 @@
 #include "board/board.h"
 #include "book/book.h"
 #include "board/notation.h"
+#include "engine/input.h"
 #include "game/state.h"
 #include "search/search.h"
 #include "engine_fixture.h"
@@ -316,12 +317,13 @@ TEST_F(BookTest, ReopenTakesRegularFilesOnly) {
         {"/dev/null", BookOpening::NOT_A_FILE, false},
         {short_file, BookOpening::OPENED, false},
         {partial, BookOpening::OPENED, true},
+        {good + std::string(1, '\0') + "x", BookOpening::NOT_OPENED, false},  // a NUL: no file's name
     };
     for (const Case& c : cases) {
         ASSERT_EQ(reopen_book(good.c_str()), BookOpening::OPENED);
-        EXPECT_EQ(reopen_book(c.path.c_str()), c.outcome) << c.path;
+        EXPECT_EQ(reopen_book(c.path), c.outcome) << shown(c.path);
         if (c.outcome == BookOpening::OPENED) expect_start_probe(probe(), c.found, c.path.c_str());
-        else EXPECT_EQ(book_file, nullptr) << c.path;
+        else EXPECT_EQ(book_file, nullptr) << shown(c.path);
     }
     if (book_file) std::fclose(book_file);
     book_file = nullptr;

@@ -35,9 +35,11 @@ BookOpening open_book_file(const char* path, std::FILE*& file) {
 
 void open_book() { open_book_file(BOOK_FILE_NAME, book_file); }
 
-BookOpening reopen_book(const char* path) {
+BookOpening reopen_book(std::string_view path) {
     if (book_file) std::fclose(book_file);
-    return open_book_file(path, book_file);
+    book_file = nullptr;
+    if (path.find('\0') != std::string_view::npos) return BookOpening::NOT_OPENED;
+    return open_book_file(std::string(path).c_str(), book_file);
 }
 
 int book_read_uint(std::FILE* f, int n, uint64_t& value) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "board/types.h"
 
@@ -50,8 +52,9 @@ BookLookup look_up_book(const Position& p, const uint64_t* squares, int side, Mo
 // order). Entries of weight 0 are never drawn. Writes nothing.
 BookLookup draw_book_move(const Position& p, const uint64_t* squares, int side, Move previous_move, uint64_t draw);
 
-// Closes the book and opens the file at path instead, on the terms of open_book.
-BookOpening reopen_book(const char* path);
+// Closes the book and opens the file at path instead, on the terms of open_book
+// (a path with a NUL byte in it names no file).
+BookOpening reopen_book(std::string_view path);
 
 // File readers: 0 on success, 1 at end of file.
 int book_read_uint(std::FILE* f, int n, uint64_t& value);

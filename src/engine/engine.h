@@ -53,7 +53,8 @@ void start_game(const Position& p, int side, Move last_move);
 Move legal_move_named(std::string_view text);
 
 // Whether a FEN holds only what a FEN may: piece letters, digits and rank
-// separators in its placement, w or b (W, B) as the side to move. The player
+// separators in its placement, w or b (W, B) as the side to move, and no NUL
+// byte anywhere. The player
 // mode and UCI refuse any other; the default mode's setboard skips or keeps
 // what it cannot read.
 bool fen_letters_known(std::string_view fen);

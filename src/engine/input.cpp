@@ -162,6 +162,23 @@ std::vector<std::string> words_of(const std::string& line) {
     return words;
 }
 
+std::string shown(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte == 0) {
+            out += "\\0";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 bool start_input_reader(const InputProtocol& rules) {
     protocol = &rules;
     pthread_t thread;

@@ -17,6 +17,10 @@ bool separates_words(char c);
 // The first word of a line (empty when it has none).
 std::string_view first_word(std::string_view line);
 std::vector<std::string> words_of(const std::string& line);
+// Text from a command line as a reply shows it: a NUL byte as \0 and the
+// other control characters as \xHH, so that nothing refused reads as less
+// than what came (a line cut at a NUL could name a legal move).
+std::string shown(std::string_view text);
 
 // ---- Lines ---------------------------------------------------------------------
 

@@ -110,6 +110,7 @@ Move double_step_before(const Position& p, int side, std::string_view field) {
 }
 
 bool fen_letters_known(std::string_view fen) {
+    if (fen.find('\0') != std::string_view::npos) return false;
     const std::vector<std::string> fields = words_of(std::string(fen));
     if (!fields.empty() && fields[0].find_first_not_of("pnbrqkPNBRQK12345678/") != std::string::npos) return false;
     if (fields.size() > 1 && fields[1] != "w" && fields[1] != "b" && fields[1] != "W" && fields[1] != "B") return false;

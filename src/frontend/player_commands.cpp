@@ -35,7 +35,7 @@ void write_features() {
         "feature option=\"MultiPV -spin %d 1 %d\"\n"
         "feature option=\"OwnBook -check %d\"\n"
         "feature option=\"Book File -file %s\"\n",
-        player.multipv, MAX_MULTIPV, player.own_book ? 1 : 0, player.book_file.c_str());
+        player.multipv, MAX_MULTIPV, player.own_book ? 1 : 0, shown(player.book_file).c_str());
     write_strength_features();
     std::printf("feature done=1\n");
 }
@@ -119,11 +119,11 @@ void command_option(const std::string& line) {
     } else if (name == "OwnBook") {
         player.own_book = value == "1" || value == "true";
     } else if (name == "Book File") {
-        if (reopen_book(value.c_str()) != BookOpening::OPENED)
-            std::printf("tellusererror Book file %s cannot be read; playing without a book\n", value.c_str());
+        if (reopen_book(value) != BookOpening::OPENED)
+            std::printf("tellusererror Book file %s cannot be read; playing without a book\n", shown(value).c_str());
         player.book_file = value;
     } else if (!set_strength_option_named(name, value)) {
-        std::printf("Error (unknown option): %s\n", name.c_str());
+        std::printf("Error (unknown option): %s\n", shown(name).c_str());
     }
 }
 
@@ -160,7 +160,7 @@ bool settings_command(const std::string& word, const std::vector<std::string>& w
     else if (word == "post" || word == "nopost") player.post = word == "post";
     else if (word == "hard" || word == "easy") player.ponder = word == "hard";
     else if (word == "option") command_option(line.text);
-    else if (word == "ping") std::printf("pong %s\n", words.size() > 1 ? words[1].c_str() : "");
+    else if (word == "ping") std::printf("pong %s\n", words.size() > 1 ? shown(words[1]).c_str() : "");
     else if (word == "hint") print_hint();
     else return ignored(word);
     return true;
@@ -198,7 +198,7 @@ bool player_command(const InputLine& line) {
     const std::string& word = words[0];
     if (word == "quit") return false;
     if (!settings_command(word, words, line) && !game_command(word, line))
-        std::printf("Error (unknown command): %s\n", word.c_str());
+        std::printf("Error (unknown command): %s\n", shown(word).c_str());
     std::fflush(stdout);
     return true;
 }

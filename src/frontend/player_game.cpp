@@ -59,7 +59,7 @@ void player_setboard(const std::string& line) {
 void player_move(std::string_view text, int64_t arrival_ms) {
     const Move m = legal_move_named(text);
     if (m == NO_MOVE) {
-        std::printf("Illegal move: %.*s\n", int(text.size()), text.data());
+        std::printf("Illegal move: %s\n", shown(text).c_str());
         return;
     }
     play_game_move(m);
@@ -113,8 +113,8 @@ const InputProtocol PLAYER_INPUT{player_during_search, " "};
 bool read_first_command(InputLine& line) {
     char piece[LINE_BUFFER_SIZE];
     line.text.clear();
-    while (read_command_line(piece, sizeof piece)) {
-        line.text += piece;
+    while (const int length = read_command_line(piece, sizeof piece)) {
+        line.text.append(piece, size_t(length));
         if (line.text.back() != '\n') continue;  // a long line comes in pieces
         line.text.pop_back();
         line.arrival_ms = read_steady_ms();

@@ -339,7 +339,7 @@ bool player_during_search(std::string_view word, const std::string& line) {
         // limit check, or the session as the search ends, within moments.
         for (int i = 0; running.stat_requested && i < 1000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const std::vector<std::string> words = words_of(line);
-        std::printf("pong %s\n", words.size() > 1 ? words[1].c_str() : "");
+        std::printf("pong %s\n", words.size() > 1 ? shown(words[1]).c_str() : "");
         return true;
     }
     if (!thinking && word == "hint") {

@@ -61,8 +61,9 @@ enum class StreamWait { READY, TIMEOUT, BROKEN };
 StreamWait wait_for_stream(int fd, short events, int timeout_ms);
 
 // Reads one command line (at most size - 1 characters, its line end included)
-// into line, waiting for input however the stream was opened. False only at
-// the end of input with nothing read.
-bool read_command_line(char* line, int size);
+// into line, waiting for input however the stream was opened, and returns its
+// length (a NUL byte in it is a character like any other). 0 only at the end
+// of input with nothing read.
+int read_command_line(char* line, int size);
 
 }  // namespace korvan

@@ -64,7 +64,7 @@ void prepare_standard_streams() {
 
 // As fgets reads a line (a NUL byte is data like any other), but a stream that
 // would block is waited for instead of ending the line or the input.
-bool read_command_line(char* line, int size) {
+int read_command_line(char* line, int size) {
     int length = 0;
     for (;;) {
         errno = 0;
@@ -75,12 +75,12 @@ bool read_command_line(char* line, int size) {
                 continue;
             }
             line[length] = '\0';
-            return length > 0;  // end of input, or a read error: a last unended line still counts
+            return length;  // end of input, or a read error: a last unended line still counts
         }
         line[length++] = char(c);
         if (c == '\n' || length == size - 1) {
             line[length] = '\0';
-            return true;
+            return length;
         }
     }
 }

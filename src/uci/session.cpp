@@ -32,12 +32,12 @@ bool read_number(const std::string& text, int64_t& value) {
     char* end = nullptr;
     errno = 0;
     const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE) return false;
+    if (end != text.c_str() + text.size() || errno == ERANGE) return false;
     value = v;
     return true;
 }
 
-void info_string(const std::string& text) { std::printf("info string %s\n", text.c_str()); }
+void info_string(const std::string& text) { std::printf("info string %s\n", shown(text).c_str()); }
 
 namespace {
 
@@ -153,7 +153,7 @@ void set_book_file(const std::string& value, bool has_value) {
         return;
     }
     const char* problem = nullptr;
-    switch (reopen_book(value.c_str())) {
+    switch (reopen_book(value)) {
         case BookOpening::OPENED: break;
         case BookOpening::NOT_OPENED: problem = " cannot be opened"; break;
         case BookOpening::FOLDER: problem = " is a folder"; break;

@@ -1,5 +1,6 @@
 // Opening book: lookup in Polyglot files built here entry by entry, move
 // conversion, the candidate rules, damaged files, and the shipped book.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -332,8 +333,8 @@ TEST_F(BookTest, ReopenTakesRegularFilesOnly) {
     rmdir(dir.c_str());
 }
 
-// A book of 2^31 entries (32 GiB, made up on the fly: entry i has key i): only
-// the first BOOK_MAX_ENTRIES exist, so entry numbers stay 32-bit.
+// A book of 2^31 entries (32 GiB, made up on the fly: entry i has key i): it
+// is read whole, in both widths, past 2 GiB and up to its last entry.
 ssize_t read_numbered_entries(void* cookie, char* buffer, size_t size) {
     auto* offset = static_cast<off64_t*>(cookie);
     const off64_t end = off64_t(1) << 35;
@@ -353,15 +354,47 @@ int seek_numbered_entries(void* cookie, off64_t* position, int whence) {
     return 0;
 }
 
-TEST_F(BookTest, EntriesBeyondTheLimitDoNotExist) {
-    if (sizeof(long) < 8) GTEST_SKIP() << "file offsets are 32-bit here";
+TEST_F(BookTest, EveryEntryOfABookBeyond2GiBIsFound) {
     off64_t offset = 0;
     std::FILE* huge = fopencookie(&offset, "rb", {read_numbered_entries, nullptr, seek_numbered_entries, nullptr});
     ASSERT_NE(huge, nullptr);
-    for (const uint64_t key : {uint64_t(0), uint64_t(12345), uint64_t(BOOK_MAX_ENTRIES - 1)})
-        EXPECT_EQ(book_find_first(huge, key).key, key);
-    EXPECT_NE(book_find_first(huge, BOOK_MAX_ENTRIES).key, uint64_t(BOOK_MAX_ENTRIES));
+    const uint64_t entries = uint64_t(1) << 31;
+    for (const uint64_t key : {uint64_t(0), uint64_t(12345), (uint64_t(1) << 27) - 1, uint64_t(1) << 27,
+                               (uint64_t(1) << 28) + 7, entries - 1}) {
+        EXPECT_EQ(book_find_first(huge, key).key, key) << key;
+        BookEntry next;
+        ASSERT_EQ(book_read_entry(huge, next), key + 1 < entries ? 0 : 1) << key;  // the file stands after it
+        if (key + 1 < entries) {
+            EXPECT_EQ(next.key, key + 1) << key;
+        }
+    }
+    EXPECT_NE(book_find_first(huge, entries).key, entries);
     std::fclose(huge);
+}
+
+// A real file beyond 2 GiB, opened by name: korvan32 opens it too, and an
+// entry past 2 GiB is found. The file is sparse (a hole, then one entry), so
+// it takes no room on disk; where the file system cannot hold it so, the test
+// is skipped.
+TEST_F(BookTest, BookFileBeyond2GiBOpensAndIsReadPastIt) {
+    const std::string path = testing::TempDir() + "korvan_large_book_" + std::to_string(getpid()) + ".bin";
+    const off64_t at = off64_t(1) << 31;  // entry 2^27, the first beyond 2 GiB
+    const std::string entry = encode({{START_KEY, book_move("e2e4"), 1}});
+    const int fd = open64(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0) << path;
+    struct stat64 info;
+    const bool written = ftruncate64(fd, at) == 0 && pwrite64(fd, entry.data(), entry.size(), at) == ssize_t(entry.size()) &&
+                         fstat64(fd, &info) == 0;
+    close(fd);
+    if (!written || info.st_blocks * 512 > (off64_t(64) << 20)) {
+        std::remove(path.c_str());
+        GTEST_SKIP() << "the file system holds no sparse file of 2 GiB here";
+    }
+    ASSERT_EQ(reopen_book(path), BookOpening::OPENED);
+    expect_start_probe(probe(), true, "entry past 2 GiB");
+    std::fclose(book_file);
+    book_file = nullptr;
+    std::remove(path.c_str());
 }
 
 // Castling is written king-takes-rook; it becomes the generated castling word,

@@ -65,22 +65,30 @@ int book_read_entry(std::FILE* f, BookEntry& entry) {
     return 0;
 }
 
+namespace {
+
+// Positions the file at entry number index: offsets of 64 bits in both
+// widths (off_t is 64-bit throughout the build), so a book of any size is
+// read whole.
+static_assert(sizeof(off_t) == 8, "book offsets need 64 bits");
+bool seek_entry(std::FILE* f, int64_t index) { return fseeko(f, off_t(index * 16), SEEK_SET) == 0; }
+
+}  // namespace
+
 BookEntry book_find_first(std::FILE* f, uint64_t key) {
     const BookEntry miss{key + 1, 0, 0, 0};
-    if (std::fseek(f, 0, SEEK_END) != 0) return miss;
-    const long size = std::ftell(f);
+    if (fseeko(f, 0, SEEK_END) != 0) return miss;
+    const off_t size = ftello(f);
     // Only whole 16-byte entries count; a trailing partial entry does not exist.
     if (size < 16) return miss;
-    // Entry numbers are 32-bit: a book holds at most BOOK_MAX_ENTRIES, and
-    // anything beyond them in a larger file does not exist either.
-    int32_t hi = int32_t(size / 16 < BOOK_MAX_ENTRIES ? size / 16 : BOOK_MAX_ENTRIES) - 1;
-    int32_t lo = -1;
+    int64_t hi = int64_t(size / 16) - 1;
+    int64_t lo = -1;
     BookEntry best;
-    if (std::fseek(f, long(hi) * 16, SEEK_SET) != 0 || book_read_entry(f, best)) return miss;
+    if (!seek_entry(f, hi) || book_read_entry(f, best)) return miss;
     while (hi - lo > 1) {
-        const int32_t mid = (lo + hi) / 2;
+        const int64_t mid = lo + (hi - lo) / 2;
         BookEntry e;
-        if (std::fseek(f, long(mid) * 16, SEEK_SET) != 0 || book_read_entry(f, e)) return miss;
+        if (!seek_entry(f, mid) || book_read_entry(f, e)) return miss;
         if (e.key < key) {
             lo = mid;
         } else {
@@ -89,7 +97,7 @@ BookEntry book_find_first(std::FILE* f, uint64_t key) {
         }
     }
     // Leave the file at the entry after the one found, where gathering goes on.
-    std::fseek(f, long(hi) * 16 + 16, SEEK_SET);
+    seek_entry(f, hi + 1);
     return best;
 }
 

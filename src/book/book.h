@@ -13,7 +13,6 @@
 namespace korvan {
 
 constexpr int BOOK_MAX_CANDIDATES = 100;
-constexpr int32_t BOOK_MAX_ENTRIES = 134217728;  // 2 GiB of entries: offsets stay 32-bit
 constexpr const char* BOOK_FILE_NAME = "book.bin";
 
 struct BookEntry {

@@ -76,12 +76,12 @@ TEST_F(UciPositionTest, ReceivedPromotionsPlaceTheirPiece) {
         const Square to = parse_square(c.target);
         EXPECT_EQ(game.game_position.squares[to], uint64_t(c.placed)) << c.fen << " " << c.move;
         EXPECT_EQ(board_inconsistency(game.game_position), "") << c.move;
-        EXPECT_EQ(uci_game_plies, 1) << c.move;
+        EXPECT_EQ(game.plies_played, 1) << c.move;
     }
     // Text that names no promotion, or a promotion where there is none, is no move.
     for (const char* bad : {"a7a8", "a7a8k", "a7a8qq", "a7a8=", "e1e2q", "e1e2=q"}) {
         command_position(position_words("fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1", {bad}));
-        EXPECT_EQ(uci_game_plies, 0) << bad;
+        EXPECT_EQ(game.plies_played, 0) << bad;
     }
 }
 
@@ -97,9 +97,9 @@ TEST_F(UciPositionTest, RandomGamesReplayExactly) {
     int under_promotions = 0;
     for (int game_number = 0; game_number < 60; ++game_number) {
         const std::string setup = starts[game_number % 3];
-        uci_game_plies = -1;
+        game.plies_played = -1;
         command_position(words_of("position " + setup));
-        ASSERT_EQ(uci_game_plies, 0) << setup;
+        ASSERT_EQ(game.plies_played, 0) << setup;
         Position p = game.game_position;
         int side = game.side_to_move;
         Move last = game.last_move;
@@ -120,7 +120,7 @@ TEST_F(UciPositionTest, RandomGamesReplayExactly) {
         }
         command_position(position_words(setup, texts));
         expect_game_is(p, side, last, setup + " game " + std::to_string(game_number));
-        EXPECT_EQ(uci_game_plies, int(texts.size()));
+        EXPECT_EQ(game.plies_played, int(texts.size()));
         if (HasFailure()) return;
     }
     EXPECT_GT(under_promotions, 50);
@@ -134,10 +134,10 @@ TEST_F(UciPositionTest, HistoryKeepsTheRepeatableTailBelowAFixedRoot) {
     const std::vector<std::string> shuffle = {"b1c3", "g8f6", "c3b1", "f6g8"};
     for (int i = 0; i < 300; ++i) moves.push_back(shuffle[i % 4]);  // 300 plies without capture or pawn move
     command_position(position_words("startpos", moves));
-    ASSERT_EQ(uci_game_plies, int(moves.size()));
-    EXPECT_EQ(game.game_ply, UCI_ROOT_PLY);
+    ASSERT_EQ(game.plies_played, int(moves.size()));
+    EXPECT_EQ(game.game_ply, FIXED_ROOT_PLY);
 
-    // The same game made move by move: the keys of its last UCI_ROOT_PLY
+    // The same game made move by move: the keys of its last FIXED_ROOT_PLY
     // positions before the current one.
     command_position(words_of("position startpos"));
     std::vector<PositionKey> keys;
@@ -146,18 +146,18 @@ TEST_F(UciPositionTest, HistoryKeepsTheRepeatableTailBelowAFixedRoot) {
         command_position(position_words("startpos", std::vector<std::string>(moves.begin(), moves.begin() + keys.size())));
     }
     command_position(position_words("startpos", moves));
-    for (int i = 0; i < UCI_ROOT_PLY; ++i)
-        EXPECT_EQ(KeyHistory[i], keys[keys.size() - UCI_ROOT_PLY + i]) << "entry " << i;
+    for (int i = 0; i < FIXED_ROOT_PLY; ++i)
+        EXPECT_EQ(KeyHistory[i], keys[keys.size() - FIXED_ROOT_PLY + i]) << "entry " << i;
 
     // After a capture only the positions since it remain.
     const std::vector<std::string> short_game = {"e2e4", "d7d5", "e4d5", "g8f6", "b1c3", "f6g8"};
     command_position(position_words("startpos", short_game));
-    EXPECT_EQ(game.game_ply, UCI_ROOT_PLY);
-    for (int i = 0; i < UCI_ROOT_PLY - 3; ++i) EXPECT_EQ(KeyHistory[i], 0u) << "entry " << i;
+    EXPECT_EQ(game.game_ply, FIXED_ROOT_PLY);
+    for (int i = 0; i < FIXED_ROOT_PLY - 3; ++i) EXPECT_EQ(KeyHistory[i], 0u) << "entry " << i;
     command_position(position_words("startpos", std::vector<std::string>(short_game.begin(), short_game.begin() + 3)));
     const PositionKey after_capture = compute_key(game.game_position, game.side_to_move, game.last_move);
     command_position(position_words("startpos", short_game));
-    EXPECT_EQ(KeyHistory[UCI_ROOT_PLY - 3], after_capture);
+    EXPECT_EQ(KeyHistory[FIXED_ROOT_PLY - 3], after_capture);
 }
 
 // Placement letters and side letters that a FEN does not have refuse the

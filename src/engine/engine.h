@@ -38,11 +38,21 @@ void set_table_size(int64_t mb, bool map_now);
 // size asked for is tried again); map_now as above.
 void empty_table(bool map_now);
 
+// Mate scores in the table count from the root entry of the search that
+// stored them, and under the fixed root every search of a game starts at the
+// same entry, though a move or more further on: after a search that found a
+// mate, the next one starts from an empty table, so that the distances it
+// reports are its own. Before each search of the game forget_carried_mates;
+// after it note_search_result (searched: false when the book gave the move).
+void forget_carried_mates();
+void note_search_result(bool searched, int score);
+
 // ---- The game ------------------------------------------------------------------
 
 // Starts the game at p with side to move and the move that led to it (the
-// source of an en passant capture, or NO_MOVE): game ply 0.
-void start_game(const Position& p, int side, Move last_move);
+// source of an en passant capture, or NO_MOVE), no half-move played, its
+// positions to be kept in the key history as layout has them.
+void start_game(const Position& p, int side, Move last_move, HistoryLayout layout);
 
 // ---- What a front end hands over ---------------------------------------------------
 

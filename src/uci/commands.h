@@ -13,13 +13,6 @@ namespace korvan {
 // Whether "go" asks the book first ("OwnBook").
 extern bool own_book;
 
-// Every UCI search starts at this entry of the key history, with the game's
-// repeatable positions (those since its last capture or pawn move, at most
-// this many) below it. A fixed root keeps the mate scores that the table
-// carries from one search to the next counted from below every root.
-constexpr int UCI_ROOT_PLY = 128;
-// Half-moves of the game since its start position or FEN, for the book.
-extern int uci_game_plies;
 
 std::string lower(std::string s);
 // What a Hash setting of memory_mb (within its range) gives: the table's

@@ -22,8 +22,6 @@ bool ponder_allowed = false;
 
 namespace {
 
-bool table_holds_mates = false;
-
 // A ponder search runs without a clock until "ponderhit" gives it the clock
 // of its go line, counted from then; "stop" ends it as any search.
 enum PonderState { NOT_PONDERING, PONDERING, PONDER_DONE, PONDER_HIT };
@@ -140,7 +138,7 @@ SearchLimits limits_of(const GoRequest& go, int side, int64_t arrival_ms, int64_
     SearchLimits limits;
     limits.depth_limit = int(std::clamp<int64_t>(go.depth, INT32_MIN, INT32_MAX));
     limits.use_book = own_book;
-    limits.book_ply = uci_game_plies;
+    limits.book_ply = game.plies_played;
     limits.guarded = true;
     limits.collect_pv = true;
     limits.multipv = multipv_lines;
@@ -218,10 +216,7 @@ void command_go(const std::vector<std::string>& words, int64_t arrival_ms) {
         ponder_state = PONDERING;
     }
 
-    // Mate scores in the table count from the root of the search that stored
-    // them; after a search that found a mate the next one starts afresh, so
-    // that the distances it reports are its own.
-    if (table_holds_mates) clear_transposition_table();
+    forget_carried_mates();
     start_search_reports(arrival_ms);
     begin_search();
     // Analysis ("go infinite") is at full strength; a ponder search plays as the move it stands for.
@@ -229,7 +224,7 @@ void command_go(const std::vector<std::string>& words, int64_t arrival_ms) {
         go.infinite && !go.ponder ? search_with_limits(game.game_position, us, game.last_move, game.game_ply, limits)
                                   : search_at_strength(game.game_position, us, game.last_move, game.game_ply, limits);
     if (result.searched) game.last_score = result.score;
-    table_holds_mates = result.searched && is_mate_score(result.score);
+    note_search_result(result.searched, result.score);
     int state = PONDERING;
     const bool waits = go.ponder ? ponder_state.compare_exchange_strong(state, PONDER_DONE) : go.infinite;
     if (waits) wait_for_stop();

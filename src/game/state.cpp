@@ -12,11 +12,11 @@ PositionKey KeyHistory[KEY_HISTORY_SIZE];
 
 namespace {
 
-// Entry p % GAME_KEYS_KEPT: the key of the position after p half-moves. After
-// a takeback of up to GAME_KEYS_KEPT - FIXED_ROOT_PLY half-moves the entries
-// that the fixed root needs are still those the game wrote on its way there:
-// the moves since have written only entries above them, or entries that far
-// below.
+// Entry p % GAME_KEYS_KEPT: the key of the position after p half-moves. A
+// takeback of up to GAME_KEYS_KEPT - FIXED_ROOT_PLY half-moves finds the
+// entries that the fixed root needs as the game wrote them on its way there:
+// the moves made since wrote only the entries of later plies, less than
+// GAME_KEYS_KEPT above them.
 PositionKey game_keys[GAME_KEYS_KEPT];
 
 PositionKey kept_key(int32_t plies) { return game_keys[plies % GAME_KEYS_KEPT]; }

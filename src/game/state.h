@@ -23,9 +23,9 @@ constexpr int KEY_HISTORY_SIZE = 1024;
 enum class HistoryLayout { GAME_PLY, FIXED_ROOT };
 constexpr int FIXED_ROOT_PLY = 128;
 
-// The game keeps the keys of its latest positions, enough to place those
-// below the fixed root again after taking back this many half-moves less
-// FIXED_ROOT_PLY.
+// The game keeps the keys of this many of its latest positions: enough to
+// place them below the fixed root again after a takeback of up to
+// GAME_KEYS_KEPT - FIXED_ROOT_PLY half-moves.
 constexpr int GAME_KEYS_KEPT = 2048;
 
 // The transposition table's size in megabytes ("memory", UCI "Hash") is kept

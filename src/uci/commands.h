@@ -13,7 +13,6 @@ namespace korvan {
 // Whether "go" asks the book first ("OwnBook").
 extern bool own_book;
 
-
 std::string lower(std::string s);
 // What a Hash setting of memory_mb (within its range) gives: the table's
 // entries, the memory they take, and the other settings that give the same

@@ -10,8 +10,10 @@
 
 namespace korvan {
 
-// Whether "go" asks the book first ("OwnBook").
+// Whether "go" asks the book first ("OwnBook"), and whether the front end
+// analyses ("UCI_AnalyseMode"), when no go plays from the book.
 extern bool own_book;
+extern bool analyse_mode;
 
 // Every UCI search starts at this entry of the key history, with the game's
 // repeatable positions (those since its last capture or pawn move, at most
@@ -20,6 +22,10 @@ extern bool own_book;
 constexpr int UCI_ROOT_PLY = 128;
 // Half-moves of the game since its start position or FEN, for the book.
 extern int uci_game_plies;
+// Whether the last "position" was set up whole, every move of it played: a
+// refused setup keeps the game before it and an illegal move cuts the moves
+// short, so that the game is not the front end's, and "go" answers no move.
+extern bool uci_position_taken;
 
 std::string lower(std::string s);
 // What a Hash setting of memory_mb (within its range) gives: the table's

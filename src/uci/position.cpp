@@ -96,8 +96,10 @@ void place_history(const std::vector<PositionKey>& tail) {
 }  // namespace
 
 int uci_game_plies = 0;
+bool uci_position_taken = true;
 
 void command_position(const std::vector<std::string>& words) {
+    uci_position_taken = false;
     size_t i = 1;
     std::string setup;
     if (i < words.size() && words[i] == "startpos") {
@@ -112,11 +114,16 @@ void command_position(const std::vector<std::string>& words) {
     if (!set_up_game(setup)) return;
     std::vector<PositionKey> tail;
     uci_game_plies = 0;
-    if (i < words.size() && words[i] != "moves")
+    bool whole = true;
+    if (i < words.size() && words[i] != "moves") {
         info_string("position: unexpected " + words[i] + "; moves must follow the word moves");
-    else
+        whole = false;
+    } else if (i < words.size()) {
         uci_game_plies = play_moves(words, i + 1, tail);
+        whole = uci_game_plies == int(words.size() - i - 1);
+    }
     place_history(tail);
+    uci_position_taken = whole;
 }
 
 }  // namespace korvan

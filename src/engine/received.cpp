@@ -50,6 +50,7 @@ Move generated_move_named(std::string_view squares, char promotion) {
     return NO_MOVE;
 }
 
+// Side's right to castle towards direction (1 the king's side, -1 the queen's).
 uint64_t castling_right(int side, int direction) {
     return side == WHITE ? (direction > 0 ? CASTLE_WK : CASTLE_WQ) : (direction > 0 ? CASTLE_BK : CASTLE_BQ);
 }

@@ -59,8 +59,14 @@ void start_game(const Position& p, int side, Move last_move, HistoryLayout layou
 // The legal move of the game's position that coordinate text names ("e2e4",
 // promotions to any piece as "e7e8n", "e7e8N" or "e7e8=n"), or NO_MOVE.
 // Castling that the rules allow is taken even where the move generator,
-// stricter than the rules, would not castle.
+// stricter than the rules, would not castle, and castling may be written as
+// the king taking its own rook (e1h1 for e1g1, e8a8 for e8c8).
 Move legal_move_named(std::string_view text);
+
+// Whether the searches can play m in the game's position: the move generator
+// makes it. A legal move it does not make (an under-promotion, castling with
+// the rook's square attacked) is taken from a front end but never searched.
+bool searchable_move(Move m);
 
 // A position the searches can work on: one king each, no pawn on the first
 // or last rank, and the side that has just moved (not side) not in check.

@@ -10,8 +10,15 @@
 
 namespace korvan {
 
-// Whether "go" asks the book first ("OwnBook").
+// Whether "go" asks the book first ("OwnBook"), and whether the front end
+// analyses ("UCI_AnalyseMode"), when no go plays from the book.
 extern bool own_book;
+extern bool analyse_mode;
+
+// Whether the last "position" was set up whole, every move of it played: a
+// refused setup keeps the game before it and an illegal move cuts the moves
+// short, so that the game is not the front end's, and "go" answers no move.
+extern bool uci_position_taken;
 
 std::string lower(std::string s);
 // What a Hash setting of memory_mb (within its range) gives: the table's

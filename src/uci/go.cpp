@@ -74,6 +74,44 @@ bool time_budget(const GoRequest& go, int side, int64_t overhead_ms, ClockBudget
     return true;
 }
 
+// Whether a go line may be answered from the book: a move of a game, asked
+// under a clock (with a depth or any other limit added, as some front ends
+// add one) or with no limit at all. Analysis never is: "infinite",
+// "searchmoves", "mate", any go while UCI_AnalyseMode is on, and a movetime,
+// depth or node limit without a clock. A ponder search goes as the move it
+// stands for.
+bool may_answer_from_book(const GoRequest& go) {
+    if (analyse_mode || (go.infinite && !go.ponder) || !go.searchmoves.empty() || go.mate > 0) return false;
+    const bool clock = go.time[WHITE] != GoRequest::NOT_GIVEN || go.time[BLACK] != GoRequest::NOT_GIVEN;
+    return clock || (go.movetime < 0 && go.depth == DEFAULT_DEPTH_LIMIT && go.nodes < 0);
+}
+
+// The root moves that a searchmoves list names and the search can play; each
+// text that names none is said in an info string. When the list names no
+// move the search can play, it searches every move.
+std::vector<Move> named_root_moves(const std::vector<std::string>& texts) {
+    std::vector<Move> named;
+    for (const std::string& text : texts) {
+        const Move m = legal_move_named(text);
+        if (m == NO_MOVE) info_string("go: searchmoves " + text + " is no legal move here; ignored");
+        else if (!searchable_move(m)) info_string("go: searchmoves " + text + " is legal but no search plays it; ignored");
+        else named.push_back(m);
+    }
+    if (!texts.empty() && named.empty()) info_string("go: searchmoves names no move to search; searching every move");
+    return named;
+}
+
+// The answer to a go on a game that is not the front end's (its last
+// position line was refused or cut short): no move, after "stop" where the
+// go waits for one.
+void answer_without_position(const GoRequest& go) {
+    info_string("the last position was not set up as given; no move until a position that is");
+    begin_search();
+    if (go.infinite) wait_for_stop();
+    end_search();
+    std::printf("bestmove 0000\n");
+}
+
 int legal_move_count() {
     MoveList list;
     return generate_moves(game.game_position, list, game.side_to_move, game.last_move, 0);
@@ -137,7 +175,7 @@ GoRequest parse_go(const std::vector<std::string>& words) {
 SearchLimits limits_of(const GoRequest& go, int side, int64_t arrival_ms, int64_t overhead_ms) {
     SearchLimits limits;
     limits.depth_limit = int(std::clamp<int64_t>(go.depth, INT32_MIN, INT32_MAX));
-    limits.use_book = own_book;
+    limits.use_book = own_book && may_answer_from_book(go);
     limits.book_ply = game.plies_played;
     limits.guarded = true;
     limits.collect_pv = true;
@@ -190,15 +228,14 @@ void apply_ponderhit() {
 
 void command_go(const std::vector<std::string>& words, int64_t arrival_ms) {
     const GoRequest go = parse_go(words);
+    if (!uci_position_taken) {
+        answer_without_position(go);
+        return;
+    }
     const int us = game.side_to_move;
     SearchLimits limits = limits_of(go, us, arrival_ms, move_overhead_ms);
 
-    std::vector<Move> named;
-    for (const std::string& text : go.searchmoves) {
-        const Move m = legal_move_named(text);
-        if (m != NO_MOVE) named.push_back(m);
-        else info_string("go: searchmoves " + text + " is no legal move here; ignored");
-    }
+    const std::vector<Move> named = named_root_moves(go.searchmoves);
     limits.root_moves = named.data();
     limits.root_move_count = int(named.size());
     ClockBudget budget{0, 0};

@@ -62,21 +62,25 @@ bool set_up_game(std::string fen) {
 }
 
 // Plays the moves of words from index first on, up to the first one that is
-// not legal.
-void play_moves(const std::vector<std::string>& words, size_t first) {
+// not legal; whether every one was played.
+bool play_moves(const std::vector<std::string>& words, size_t first) {
     for (size_t i = first; i < words.size(); ++i) {
         const Move m = legal_move_named(words[i]);
         if (m == NO_MOVE) {
             info_string("illegal move " + words[i] + " in position; the moves from there on are ignored");
-            break;
+            return false;
         }
         play_in_game(m);
     }
+    return true;
 }
 
 }  // namespace
 
+bool uci_position_taken = true;
+
 void command_position(const std::vector<std::string>& words) {
+    uci_position_taken = false;
     size_t i = 1;
     std::string setup;
     if (i < words.size() && words[i] == "startpos") {
@@ -92,7 +96,7 @@ void command_position(const std::vector<std::string>& words) {
     if (i < words.size() && words[i] != "moves")
         info_string("position: unexpected " + words[i] + "; moves must follow the word moves");
     else
-        play_moves(words, i + 1);
+        uci_position_taken = play_moves(words, i + 1);
 }
 
 }  // namespace korvan

@@ -55,15 +55,27 @@ TEST(MateDistance, CountsMovesFromTheRoot) {
     EXPECT_FALSE(is_mate_score(28976));
 }
 
-TEST_F(EngineFloor, StartGameSetsThePositionAtPlyZero) {
+// A new game has no half-move played; its position stands at entry 0 of the
+// key history by game ply, at the fixed root otherwise, with no entry below
+// it that could recur.
+TEST_F(EngineFloor, StartGameSetsThePositionAtItsRoot) {
     const korvan_test::FenPosition f = korvan_test::load_fen("4k3/8/8/8/4Pp2/8/8/4K3 b - e3 0 1");
-    game.game_ply = 17;
     const Move double_step = build_move(12, 28, 28, PAWN, PAWN, EMPTY, 0);
-    start_game(f.p, f.side, double_step);
-    EXPECT_EQ(game.game_ply, 0);
-    EXPECT_EQ(game.side_to_move, BLACK);
-    EXPECT_EQ(game.last_move, double_step);
-    EXPECT_EQ(game.game_position.words[KEY], f.p.words[KEY]);
+    const struct {
+        HistoryLayout layout;
+        int root;
+    } cases[] = {{HistoryLayout::GAME_PLY, 0}, {HistoryLayout::FIXED_ROOT, FIXED_ROOT_PLY}};
+    for (const auto& c : cases) {
+        game.game_ply = game.repetition_floor = game.plies_played = game.irreversible_plies = 17;
+        start_game(f.p, f.side, double_step, c.layout);
+        EXPECT_EQ(game.plies_played, 0) << c.root;
+        EXPECT_EQ(game.irreversible_plies, 0) << c.root;
+        EXPECT_EQ(game.game_ply, c.root);
+        EXPECT_EQ(game.repetition_floor, c.root);
+        EXPECT_EQ(game.side_to_move, BLACK);
+        EXPECT_EQ(game.last_move, double_step);
+        EXPECT_EQ(game.game_position.words[KEY], f.p.words[KEY]);
+    }
 }
 
 // Without a reporter a search, with or without a book, and a look-up in the

@@ -222,7 +222,7 @@ TEST_F(LevelTest, AWeakLevelPlaysLegalMovesNotAlwaysTheBest) {
             const int count = generate_moves(s.p, list, s.side, previous, 0);
             if (count == 0) break;
             if (ply >= 8 && ply % 4 == 0) {
-                start_game(s.p, s.side, previous);
+                start_game(s.p, s.side, previous, HistoryLayout::GAME_PLY);
                 clear_transposition_table();
                 SearchLimits best_limits = guarded_limits(DEFAULT_DEPTH_LIMIT);
                 best_limits.node_limit = plan.nodes;

@@ -18,7 +18,7 @@ cases=(
     '--player|usermove e2e4\0junk\nping 1\n|Illegal move: e2e4\0junk~pong 1'
     '--player|xboard\nprotover 2\nnew\nforce\nusermove e2e4\0junk\ne2e4\0\nping 1\0x\nnew\0x\noption Mu\0ltiPV=2\nping 2\n|Illegal move: e2e4\0junk~Illegal move: e2e4\0~pong 1\0x~Error (unknown command): new\0x~Error (unknown option): Mu\0ltiPV~pong 2'
     '--player|xboard\nprotover 2\nnew\nusermove e2e4\x01\nsetboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\0\nping 1\n|Illegal move: e2e4\x01~tellusererror Illegal position~pong 1'
-    '--uci|uci\nposition startpos moves e2e4\0junk e7e5\ngo depth 1\0 nodes 100\n|uciok~info string illegal move e2e4\0junk in position; the moves from there on are ignored~info string go: depth needs a number; ignored~info string go: unknown word 1\0 ignored'
+    '--uci|uci\ngo depth 1\0 nodes 100\nposition startpos moves e2e4\0junk e7e5\n|uciok~info string go: depth needs a number; ignored~info string go: unknown word 1\0 ignored~info string illegal move e2e4\0junk in position; the moves from there on are ignored'
 )
 make_scratch
 cd "$tmp" || exit 2

@@ -173,7 +173,7 @@ TEST_F(PlayerClock, StGivesEachMoveAFixedMostAndLevelEndsIt) {
 TEST_F(PlayerClock, WithoutAClockEveryMoveIsTheFirstOfFortyInFiveMinutes) {
     const ClockBudget b = plan_clock_budget(5 * 60 * 1000, 0, 40);
     for (const int game_ply : {0, 1, 40, 79, 200}) {
-        game.game_ply = game_ply;
+        game.plies_played = game_ply;
         const MoveDeadlines d = plan_move(1000);
         EXPECT_EQ(d.soft_ms, 1000 + b.soft_ms) << game_ply;
         EXPECT_EQ(d.hard_ms, 1000 + std::min(b.hard_ms, 2 * b.soft_ms)) << game_ply;
@@ -198,7 +198,7 @@ TEST_F(PlayerClock, TimeAndLevelPlanWithTheMovesLeftInTheControl) {
         int moves_to_go;
     } cases[] = {{0, 40}, {1, 40}, {2, 39}, {78, 1}, {79, 1}, {80, 40}};
     for (const auto& c : cases) {
-        game.game_ply = c.game_ply;
+        game.plies_played = c.game_ply;
         const ClockBudget b = plan_clock_budget(60000, 0, c.moves_to_go);
         const MoveDeadlines d = plan_move(500);
         EXPECT_EQ(d.soft_ms, 500 + b.soft_ms) << c.game_ply;

@@ -44,7 +44,7 @@ protected:
         Position p;
         int side = WHITE;
         ASSERT_TRUE(parse_fen(START_FEN, p, side));
-        start_game(p, side, NO_MOVE);
+        start_game(p, side, NO_MOVE, HistoryLayout::GAME_PLY);
         forget_takebacks();
     }
     // Plays the game's next move as the xboard front end does: the key of the
@@ -174,8 +174,8 @@ TEST_F(RepetitionWalk, GameKeepsItsBound) {
     EXPECT_EQ(game.repetition_floor, 0);
 
     command_position({"position", "startpos", "moves", "e2e4", "g8f6", "g1f3", "f6g8", "f3g1"});
-    EXPECT_EQ(game.game_ply, UCI_ROOT_PLY);
-    EXPECT_EQ(game.repetition_floor, UCI_ROOT_PLY - 4);
+    EXPECT_EQ(game.game_ply, FIXED_ROOT_PLY);
+    EXPECT_EQ(game.repetition_floor, FIXED_ROOT_PLY - 4);
 }
 
 }  // namespace

@@ -120,7 +120,8 @@ for kind in ("named pipe", "folder"):
 
 # UCI's BookFile: a file that is no book is named in an info string and the
 # engine goes on without a book (the one open before is closed); a named pipe
-# must not hold up the answer to isready. A regular file of any size is a book.
+# must not hold up the answer to isready. A regular file of any size is a book
+# (asked by a go under a clock: analysis never plays from the book).
 SAMPLE_BOOK = os.path.join(os.path.dirname(os.path.realpath(__file__)), "data", "book-sample.bin")
 
 
@@ -157,7 +158,7 @@ for kind, complaint, book_move in BOOK_FILE_CASES:
     with tempfile.TemporaryDirectory() as cwd:
         path = make_book_file(cwd, kind)
         commands = (f"uci\nsetoption name BookFile value {SAMPLE_BOOK}\nsetoption name BookFile value {path}\n"
-                    "isready\nposition startpos\ngo depth 1\nquit\n")
+                    "isready\nposition startpos\ngo wtime 60000 btime 60000 depth 1\nquit\n")
         try:
             run = subprocess.run([ENGINE, "--uci"], input=commands.encode(), capture_output=True, cwd=cwd, timeout=10)
         except subprocess.TimeoutExpired:

@@ -1,6 +1,7 @@
 // "undo" and "remove": a takeback leaves the game exactly as a fresh setup
 // followed by the remaining moves leaves it, and the kept moves survive a game
-// longer than the key history.
+// longer than the key history; below the fixed root it places the positions
+// that can recur again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -166,6 +167,74 @@ TEST_F(Takeback, KeepsTheNewestMovesOfAGameLongerThanTheLimit) {
     expect_at(OLDEST + 2);
     run({"remove\n"});
     expect_at(OLDEST);
+}
+
+// Below the fixed root the key history holds the positions since the last
+// capture or pawn move, the latest FIXED_ROOT_PLY of them, the current one
+// left out; after every move and every takeback of up to TAKEBACK_LIMIT
+// half-moves, in a game longer than the keys the game keeps, it holds what
+// the game's own list of positions says. The game: the knights go out and
+// back, with pawn moves at uneven gaps, some longer than the root's room.
+TEST_F(Takeback, BelowTheFixedRootTheHistoryFollowsMovesAndTakebacks) {
+    start_game(game.game_position, game.side_to_move, NO_MOVE, HistoryLayout::FIXED_ROOT);
+    const char* pawn_moves[2][12] = {
+        {"a2a3", "a3a4", "b2b3", "b3b4", "c2c3", "c3c4", "d2d3", "d3d4", "e2e3", "e3e4", "h2h3", "h3h4"},
+        {"a7a6", "a6a5", "b7b6", "b6b5", "c7c6", "c6c5", "d7d6", "d6d5", "e7e6", "e6e5", "h7h6", "h6h5"}};
+    const char* knight_moves[2][2] = {{"g1f3", "f3g1"}, {"g8f6", "f6g8"}};
+    const int gaps[] = {3, 250, 40, 129, 128, 1, 300, 60, 131, 190};
+    int pawns_played[2] = {0, 0}, knight_out[2] = {0, 0}, gap = 0, since_pawn = 0;
+    // keys[p]: the position after p half-moves; irreversible[p]: the
+    // half-moves played at the last capture or pawn move up to then.
+    std::vector<PositionKey> keys;
+    std::vector<int> irreversible;
+    keys.push_back(game.game_position.words[KEY]);
+    irreversible.push_back(0);
+    auto play_next = [&](bool pawn_first) {
+        const int side = game.side_to_move;
+        const bool pawn = (pawn_first || since_pawn >= gaps[gap % 10]) && pawns_played[side] < 12;
+        const char* text = pawn ? pawn_moves[side][pawns_played[side]++] : knight_moves[side][knight_out[side]];
+        if (pawn) {
+            ++gap;
+            since_pawn = 0;
+        } else {
+            knight_out[side] ^= 1;
+            ++since_pawn;
+        }
+        const Move m = legal_move_named(text);
+        ASSERT_NE(m, NO_MOVE) << text << " at " << keys.size();
+        play_game_move(m);
+        keys.push_back(game.game_position.words[KEY]);
+        irreversible.push_back(pawn ? int(keys.size()) - 1 : irreversible.back());
+    };
+    auto expect_placed = [&]() {
+        const int ply = int(keys.size()) - 1;
+        ASSERT_EQ(game.plies_played, ply);
+        const int kept = std::min(ply - irreversible[ply], FIXED_ROOT_PLY);
+        ASSERT_EQ(game.game_ply, FIXED_ROOT_PLY) << ply;
+        ASSERT_EQ(game.repetition_floor, FIXED_ROOT_PLY - kept) << ply;
+        for (int i = 0; i < FIXED_ROOT_PLY; ++i)
+            ASSERT_EQ(KeyHistory[i], i < FIXED_ROOT_PLY - kept ? 0 : keys[ply - FIXED_ROOT_PLY + i]) << ply << ", entry " << i;
+    };
+    auto take_back_and_check = [&](int plies) {
+        ASSERT_TRUE(take_back(plies));
+        keys.resize(keys.size() - plies);
+        irreversible.resize(irreversible.size() - plies);
+        expect_placed();
+    };
+
+    while (int(keys.size()) <= GAME_KEYS_KEPT + TAKEBACK_LIMIT) {
+        play_next(false);
+        expect_placed();
+        if (HasFatalFailure()) return;
+    }
+    for (const int plies : {1, 2, 127, 128, 129, 300, 313}) take_back_and_check(plies);
+    // Another way on from there, over the entries the first one wrote, and
+    // back again into the first one's.
+    play_next(true);
+    for (int ply = 0; ply < 500; ++ply) play_next(false);
+    expect_placed();
+    for (const int plies : {100, 401, 24}) take_back_and_check(plies);
+    EXPECT_EQ(takebacks_kept(), 0);
 }
 
 }  // namespace

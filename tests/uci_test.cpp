@@ -76,12 +76,12 @@ TEST_F(UciPositionTest, ReceivedPromotionsPlaceTheirPiece) {
         const Square to = parse_square(c.target);
         EXPECT_EQ(game.game_position.squares[to], uint64_t(c.placed)) << c.fen << " " << c.move;
         EXPECT_EQ(board_inconsistency(game.game_position), "") << c.move;
-        EXPECT_EQ(uci_game_plies, 1) << c.move;
+        EXPECT_EQ(game.plies_played, 1) << c.move;
     }
     // Text that names no promotion, or a promotion where there is none, is no move.
     for (const char* bad : {"a7a8", "a7a8k", "a7a8qq", "a7a8=", "e1e2q", "e1e2=q"}) {
         command_position(position_words("fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1", {bad}));
-        EXPECT_EQ(uci_game_plies, 0) << bad;
+        EXPECT_EQ(game.plies_played, 0) << bad;
     }
 }
 
@@ -97,9 +97,9 @@ TEST_F(UciPositionTest, RandomGamesReplayExactly) {
     int under_promotions = 0;
     for (int game_number = 0; game_number < 60; ++game_number) {
         const std::string setup = starts[game_number % 3];
-        uci_game_plies = -1;
+        game.plies_played = -1;
         command_position(words_of("position " + setup));
-        ASSERT_EQ(uci_game_plies, 0) << setup;
+        ASSERT_EQ(game.plies_played, 0) << setup;
         Position p = game.game_position;
         int side = game.side_to_move;
         Move last = game.last_move;
@@ -120,7 +120,7 @@ TEST_F(UciPositionTest, RandomGamesReplayExactly) {
         }
         command_position(position_words(setup, texts));
         expect_game_is(p, side, last, setup + " game " + std::to_string(game_number));
-        EXPECT_EQ(uci_game_plies, int(texts.size()));
+        EXPECT_EQ(game.plies_played, int(texts.size()));
         if (HasFailure()) return;
     }
     EXPECT_GT(under_promotions, 50);
@@ -134,10 +134,10 @@ TEST_F(UciPositionTest, HistoryKeepsTheRepeatableTailBelowAFixedRoot) {
     const std::vector<std::string> shuffle = {"b1c3", "g8f6", "c3b1", "f6g8"};
     for (int i = 0; i < 300; ++i) moves.push_back(shuffle[i % 4]);  // 300 plies without capture or pawn move
     command_position(position_words("startpos", moves));
-    ASSERT_EQ(uci_game_plies, int(moves.size()));
-    EXPECT_EQ(game.game_ply, UCI_ROOT_PLY);
+    ASSERT_EQ(game.plies_played, int(moves.size()));
+    EXPECT_EQ(game.game_ply, FIXED_ROOT_PLY);
 
-    // The same game made move by move: the keys of its last UCI_ROOT_PLY
+    // The same game made move by move: the keys of its last FIXED_ROOT_PLY
     // positions before the current one.
     command_position(words_of("position startpos"));
     std::vector<PositionKey> keys;
@@ -146,18 +146,18 @@ TEST_F(UciPositionTest, HistoryKeepsTheRepeatableTailBelowAFixedRoot) {
         command_position(position_words("startpos", std::vector<std::string>(moves.begin(), moves.begin() + keys.size())));
     }
     command_position(position_words("startpos", moves));
-    for (int i = 0; i < UCI_ROOT_PLY; ++i)
-        EXPECT_EQ(KeyHistory[i], keys[keys.size() - UCI_ROOT_PLY + i]) << "entry " << i;
+    for (int i = 0; i < FIXED_ROOT_PLY; ++i)
+        EXPECT_EQ(KeyHistory[i], keys[keys.size() - FIXED_ROOT_PLY + i]) << "entry " << i;
 
     // After a capture only the positions since it remain.
     const std::vector<std::string> short_game = {"e2e4", "d7d5", "e4d5", "g8f6", "b1c3", "f6g8"};
     command_position(position_words("startpos", short_game));
-    EXPECT_EQ(game.game_ply, UCI_ROOT_PLY);
-    for (int i = 0; i < UCI_ROOT_PLY - 3; ++i) EXPECT_EQ(KeyHistory[i], 0u) << "entry " << i;
+    EXPECT_EQ(game.game_ply, FIXED_ROOT_PLY);
+    for (int i = 0; i < FIXED_ROOT_PLY - 3; ++i) EXPECT_EQ(KeyHistory[i], 0u) << "entry " << i;
     command_position(position_words("startpos", std::vector<std::string>(short_game.begin(), short_game.begin() + 3)));
     const PositionKey after_capture = compute_key(game.game_position, game.side_to_move, game.last_move);
     command_position(position_words("startpos", short_game));
-    EXPECT_EQ(KeyHistory[UCI_ROOT_PLY - 3], after_capture);
+    EXPECT_EQ(KeyHistory[FIXED_ROOT_PLY - 3], after_capture);
 }
 
 // Placement letters and side letters that a FEN does not have refuse the
@@ -173,6 +173,106 @@ TEST_F(UciPositionTest, UnknownFenLettersAreRefused) {
         EXPECT_TRUE(std::equal(std::begin(before.words), std::end(before.words), std::begin(game.game_position.words)))
             << fen;
         EXPECT_EQ(game.side_to_move, BLACK) << fen;
+    }
+}
+
+// Castling written as the king taking its own rook is castling where the
+// king stands on its square with that right and its rook on the corner: the
+// game is the one the king's two-square move gives, also where only the rules
+// allow it (the rook's square attacked). Elsewhere the text is no move.
+TEST_F(UciPositionTest, KingTakingItsOwnRookIsCastling) {
+    const struct {
+        const char* fen;
+        const char* written;
+        const char* meant;  // nullptr: refused
+    } cases[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1h1", "e1g1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1a1", "e1c1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8h8", "e8g8"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8a8", "e8c8"},
+        {"r3k2r/p6p/8/8/8/8/P6P/R3K2R w KQkq - 0 1", "E1H1", "e1g1"},
+        {"r3k2r/p6p/8/8/8/8/P6P/R3K2R b KQkq - 0 1", "e8A8", "e8c8"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w Qkq - 0 1", "e1h1", nullptr},     // no right
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e1h1", nullptr},    // not White's move
+        {"r3k2r/8/8/8/8/8/8/R4K1R w kq - 0 1", "f1h1", nullptr},      // the king not on its square
+        {"r3k2r/8/8/8/8/8/8/R3KB1R w KQkq - 0 1", "e1h1", nullptr},   // a piece between
+        {"r3k2r/8/8/8/8/8/5r2/R3K2R w KQkq - 0 1", "e1h1", nullptr},  // crossing an attacked square
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1h1q", nullptr},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1h1=q", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.fen) + " " + c.written;
+        const std::string setup = std::string("fen ") + c.fen;
+        if (!c.meant) {
+            command_position(position_words(setup, {c.written}));
+            EXPECT_FALSE(uci_position_taken) << what;
+            EXPECT_EQ(game.plies_played, 0) << what;
+            continue;
+        }
+        command_position(position_words(setup, {c.meant}));
+        ASSERT_EQ(game.plies_played, 1) << what;
+        const Position expected = game.game_position;
+        const int side = game.side_to_move;
+        const Move last = game.last_move;
+        command_position(position_words(setup, {c.written}));
+        EXPECT_TRUE(uci_position_taken) << what;
+        expect_game_is(expected, side, last, what);
+        EXPECT_EQ(move_text(game.last_move), c.meant) << what;
+    }
+}
+
+// A position line is taken whole, or the game it leaves is not the front
+// end's: a refused setup keeps the game before it, and an illegal move (or a
+// word other than "moves" after the setup) cuts the moves short there.
+TEST_F(UciPositionTest, OnlyAPositionTakenWholeIsTheFrontEndsGame) {
+    const struct {
+        const char* line;
+        bool taken;
+        int plies;  // -1: the game before it stays
+    } cases[] = {
+        {"position startpos", true, 0},
+        {"position startpos moves", true, 0},
+        {"position startpos moves e2e4 e7e5", true, 2},
+        {"position startpos moves e2e4 zz e7e5", false, 1},
+        {"position startpos moves e2e4 e7e5 e1e3", false, 2},
+        {"position startpos e2e4", false, 0},
+        {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w KQkq - 0 1", true, 0},  // a right dropped
+        {"position fen 8/8/8 w - - 0 1 moves e2e4", false, -1},
+        {"position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1 moves e1e2 e8e7", true, 2},
+        {"position", false, -1},
+        {"position middle", false, -1},
+    };
+    for (const auto& c : cases) {
+        command_position(words_of("position startpos moves d2d4"));
+        ASSERT_TRUE(uci_position_taken);
+        command_position(words_of(c.line));
+        EXPECT_EQ(uci_position_taken, c.taken) << c.line;
+        EXPECT_EQ(game.plies_played, c.plies < 0 ? 1 : c.plies) << c.line;
+    }
+}
+
+// The generator makes queen promotions only and castles only with the rook's
+// square unattacked: such received moves are legal, but no search plays them.
+TEST_F(UciPositionTest, LegalMovesTheSearchCannotPlay) {
+    const struct {
+        const char* fen;
+        const char* move;
+        bool searchable;
+    } cases[] = {
+        {"8/P7/8/8/8/8/1k6/4K3 w - - 0 1", "a7a8q", true},
+        {"8/P7/8/8/8/8/1k6/4K3 w - - 0 1", "a7a8n", false},
+        {"8/P7/8/8/8/8/1k6/4K3 w - - 0 1", "a7a8r", false},
+        {"8/P7/8/8/8/8/1k6/4K3 w - - 0 1", "e1d1", true},
+        {"4k2r/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", false},  // h1 attacked
+        {"4k2r/8/8/8/8/8/8/4K2R w K - 0 1", "e1h1", false},
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", true},
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1h1", true},
+    };
+    for (const auto& c : cases) {
+        command_position(words_of(std::string("position fen ") + c.fen));
+        const Move m = legal_move_named(c.move);
+        ASSERT_NE(m, NO_MOVE) << c.fen << " " << c.move;
+        EXPECT_EQ(searchable_move(m), c.searchable) << c.fen << " " << c.move;
     }
 }
 
@@ -233,6 +333,51 @@ TEST(UciGo, OnlyASearchUnderTheClockAlonePlansItsTime) {
         EXPECT_EQ(limits.plan_time, c.planned) << c.line;
         EXPECT_EQ(limits.clock_start_ms, 1234) << c.line;
     }
+}
+
+// A go may play from the book when it asks for a move of a game: under a
+// clock (whatever limit is added to it) or with no limit at all. Analysis
+// never does: infinite, searchmoves, mate, anything while UCI_AnalyseMode is
+// on, and a movetime, depth or node limit without a clock. A ponder search
+// goes as the search it stands for.
+TEST(UciGo, OnlyAMoveOfAGamePlaysFromTheBook) {
+    const struct {
+        const char* line;
+        bool analysing;
+        bool book;
+    } cases[] = {
+        {"go wtime 60000 btime 60000 winc 500 binc 500", false, true},
+        {"go btime 1000", false, true},
+        {"go wtime 60000 btime 60000 depth 6", false, true},  // as GNOME Chess sends it
+        {"go wtime 60000 btime 60000 movestogo 20 nodes 5000", false, true},
+        {"go wtime 60000 btime 60000 movetime 3000", false, true},
+        {"go", false, true},
+        {"go ponder wtime 60000 btime 60000", false, true},
+        {"go ponder", false, true},
+        {"go infinite", false, false},
+        {"go infinite wtime 60000 btime 60000", false, false},
+        {"go movetime 3000", false, false},  // as ChessX analyses
+        {"go depth 12", false, false},
+        {"go nodes 100000", false, false},
+        {"go ponder depth 8", false, false},
+        {"go mate 3", false, false},
+        {"go mate 3 wtime 60000 btime 60000", false, false},
+        {"go wtime 60000 btime 60000 searchmoves e2e4 d2d4", false, false},
+        {"go searchmoves e2e4", false, false},
+        {"go wtime 60000 btime 60000", true, false},
+        {"go ponder wtime 60000 btime 60000", true, false},
+        {"go", true, false},
+    };
+    own_book = true;
+    for (const auto& c : cases) {
+        analyse_mode = c.analysing;
+        EXPECT_EQ(limits_of(parse_go(words_of(c.line)), WHITE, 0, 30).use_book, c.book)
+            << c.line << (c.analysing ? " (analysing)" : "");
+    }
+    analyse_mode = false;
+    own_book = false;
+    EXPECT_FALSE(limits_of(parse_go(words_of("go wtime 60000 btime 60000")), WHITE, 0, 30).use_book);
+    own_book = true;
 }
 
 // Move Overhead comes off every budget, never turning one negative or empty.

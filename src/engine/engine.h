@@ -38,25 +38,40 @@ void set_table_size(int64_t mb, bool map_now);
 // size asked for is tried again); map_now as above.
 void empty_table(bool map_now);
 
+// Mate scores in the table count from the root entry of the search that
+// stored them, and under the fixed root every search of a game starts at the
+// same entry, though a move or more further on: after a search that found a
+// mate, the next one starts from an empty table, so that the distances it
+// reports are its own. Before each search of the game forget_carried_mates;
+// after it note_search_result (searched: false when the book gave the move).
+void forget_carried_mates();
+void note_search_result(bool searched, int score);
+
 // ---- The game ------------------------------------------------------------------
 
 // Starts the game at p with side to move and the move that led to it (the
-// source of an en passant capture, or NO_MOVE): game ply 0.
-void start_game(const Position& p, int side, Move last_move);
+// source of an en passant capture, or NO_MOVE), no half-move played, its
+// positions to be kept in the key history as layout has them.
+void start_game(const Position& p, int side, Move last_move, HistoryLayout layout);
 
 // ---- What a front end hands over ---------------------------------------------------
 
 // The legal move of the game's position that coordinate text names ("e2e4",
 // promotions to any piece as "e7e8n", "e7e8N" or "e7e8=n"), or NO_MOVE.
 // Castling that the rules allow is taken even where the move generator,
-// stricter than the rules, would not castle.
+// stricter than the rules, would not castle, and castling may be written as
+// the king taking its own rook (e1h1 for e1g1, e8a8 for e8c8).
 Move legal_move_named(std::string_view text);
+
+// Whether the searches can play m in the game's position: the move generator
+// makes it. A legal move it does not make (an under-promotion, castling with
+// the rook's square attacked) is taken from a front end but never searched.
+bool searchable_move(Move m);
 
 // Whether a FEN holds only what a FEN may: piece letters, digits and rank
 // separators in its placement, w or b (W, B) as the side to move, and no NUL
-// byte anywhere. The player
-// mode and UCI refuse any other; the default mode's setboard skips or keeps
-// what it cannot read.
+// byte anywhere. The player mode and UCI refuse any other; the default
+// mode's setboard skips or keeps what it cannot read.
 bool fen_letters_known(std::string_view fen);
 
 // A position the searches can work on: one king each, no pawn on the first

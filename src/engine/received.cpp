@@ -52,6 +52,42 @@ Move generated_move_named(std::string_view squares, char promotion) {
     return NO_MOVE;
 }
 
+// Side's right to castle towards direction (1 the king's side, -1 the queen's).
+uint64_t castling_right(int side, int direction) {
+    return side == WHITE ? (direction > 0 ? CASTLE_WK : CASTLE_WQ) : (direction > 0 ? CASTLE_BK : CASTLE_BQ);
+}
+
+// The corner of the rook that castles with the king from home towards direction.
+Square castling_rook(Square home, int direction) { return direction > 0 ? home + 3 : home - 4; }
+
+// The four characters that name a king's move from one square to another.
+std::string king_move_squares(Square from, Square to) {
+    char name[6];
+    move_to_text(build_move(from, to, to, KING, KING, EMPTY, 0), name);
+    return name;
+}
+
+// Castling written as the king taking its own rook (e1h1, e1a1, e8h8, e8a8),
+// as some front ends write it, becomes the king's move of two squares
+// (e1g1, e1c1, e8g8, e8c8) where the side to move's king stands on its square
+// with the right to castle that way and its rook on the corner: a king never
+// moves onto its own rook, so the text means nothing else. Any other squares
+// are returned as they are.
+std::string castling_written_as_king_move(const std::string& squares) {
+    const Position& p = game.game_position;
+    const int side = game.side_to_move;
+    const Square home = side == WHITE ? 4 : 60;
+    for (const int direction : {1, -1}) {
+        const Square rook = castling_rook(home, direction);
+        if (squares != king_move_squares(home, rook)) continue;
+        if (!(p.words[CASTLING] & castling_right(side, direction)) || !holds(p, side, KING, home) ||
+            !holds(p, side, ROOK, rook))
+            return squares;
+        return king_move_squares(home, home + 2 * direction);
+    }
+    return squares;
+}
+
 // The move generator castles only when the rook's square (and on the queen
 // side the b-file square) is not attacked either, which is stricter than the
 // rules. A front end's castling that the rules allow is taken all the same:
@@ -63,20 +99,17 @@ Move castling_by_the_rules(std::string_view squares) {
     const Square home = side == WHITE ? 4 : 60;
     for (const int direction : {1, -1}) {
         const Square to = home + 2 * direction;
-        const Move m = build_move(home, to, to, KING, KING, EMPTY, p.words[CASTLING] & 15);
-        char name[6];
-        move_to_text(m, name);
-        if (squares != name) continue;
-        const uint64_t right = side == WHITE ? (direction > 0 ? CASTLE_WK : CASTLE_WQ)
-                                             : (direction > 0 ? CASTLE_BK : CASTLE_BQ);
-        const Square rook = direction > 0 ? home + 3 : home - 4;
-        if (!(p.words[CASTLING] & right) || !holds(p, side, KING, home) || !holds(p, side, ROOK, rook)) return NO_MOVE;
+        if (squares != king_move_squares(home, to)) continue;
+        const Square rook = castling_rook(home, direction);
+        if (!(p.words[CASTLING] & castling_right(side, direction)) || !holds(p, side, KING, home) ||
+            !holds(p, side, ROOK, rook))
+            return NO_MOVE;
         for (Square s = home + direction; s != rook; s += direction)
             if (p.squares[s] != EMPTY) return NO_MOVE;
         const int other = other_side(side);
         if (in_check(p, side) || square_attacked(p, other, home + direction) || square_attacked(p, other, to))
             return NO_MOVE;
-        return m;
+        return build_move(home, to, to, KING, KING, EMPTY, p.words[CASTLING] & 15);
     }
     return NO_MOVE;
 }
@@ -88,8 +121,17 @@ Move legal_move_named(std::string_view text) {
     if (text.size() < 4 || !read_promotion(text, promotion)) return NO_MOVE;
     std::string squares(text.substr(0, 4));
     for (char& c : squares) c = lower_letter(c);
+    if (!promotion) squares = castling_written_as_king_move(squares);
     const Move m = generated_move_named(squares, promotion);
     return m != NO_MOVE || promotion ? m : castling_by_the_rules(squares);
+}
+
+bool searchable_move(Move m) {
+    MoveList list;
+    const int count = generate_moves(game.game_position, list, game.side_to_move, game.last_move, 0);
+    for (int i = 0; i < count; ++i)
+        if (same_move(list[i], m)) return true;
+    return false;
 }
 
 uint64_t backed_castling_rights(const Position& p) {

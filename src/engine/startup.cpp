@@ -17,15 +17,17 @@ void start_engine() {
     Position p;
     int side = WHITE;
     parse_fen(START_FEN, p, side);
-    start_game(p, side, NO_MOVE);
+    start_game(p, side, NO_MOVE, HistoryLayout::GAME_PLY);
 }
 
-void start_game(const Position& p, int side, Move last_move) {
+void start_game(const Position& p, int side, Move last_move, HistoryLayout layout) {
     game.game_position = p;
     game.side_to_move = side;
-    game.game_ply = 0;
-    game.repetition_floor = 0;
+    game.layout = layout;
+    game.plies_played = 0;
+    game.irreversible_plies = 0;
     game.last_move = last_move;
+    place_game_history();
 }
 
 }  // namespace korvan

@@ -43,7 +43,7 @@ bool setup_position(const char* line) {
     Position p;
     int side = game.side_to_move;
     if (!parse_setboard(line, p, side)) return false;
-    start_game(p, side, NO_MOVE);
+    start_game(p, side, NO_MOVE, HistoryLayout::GAME_PLY);
     print_board(game.game_position);
     return true;
 }

@@ -21,7 +21,7 @@ namespace korvan {
 namespace {
 
 void start_from(const Position& p, int side, Move last_move) {
-    start_game(p, side, last_move);
+    start_game(p, side, last_move, HistoryLayout::FIXED_ROOT);
     empty_table(true);
     forget_takebacks();
     forget_hint();
@@ -134,6 +134,9 @@ int player_loop() {
     const bool any_input = read_first_command(line);
     if (any_input && first_word(line.text) == "uci") return SWITCH_TO_UCI;
     map_transposition_table();
+    // Before any setup the game is the start position, its history kept
+    // below the fixed root as that of every game of the mode.
+    start_game(game.game_position, game.side_to_move, game.last_move, HistoryLayout::FIXED_ROOT);
     start_input_reader(PLAYER_INPUT);
     if (any_input && !player_command(line)) return 0;
     for (;;) {

@@ -188,6 +188,8 @@ SearchResult run_search(Activity activity, int64_t start_ms) {
     limits.collect_pv = true;
     limits.multipv = activity == Activity::ANALYZING ? player.multipv : 1;
     limits.reporter = &PLAYER_REPORTER;
+    limits.book_ply = game.plies_played;
+    forget_carried_mates();
     begin_search();
     // Analysis is at full strength; the engine's own move and pondering play at the level set.
     const SearchResult result =
@@ -204,6 +206,7 @@ SearchResult run_search(Activity activity, int64_t start_ms) {
     end_search();
     std::fflush(stdout);
     if (result.searched) game.last_score = result.score;
+    note_search_result(result.searched, result.score);
     return result;
 }
 
@@ -304,7 +307,7 @@ MoveDeadlines plan_move(int64_t start_ms) {
         return {start_ms + b.soft_ms, start_ms + std::min(b.hard_ms, UNTIMED_HARD_SHARE * b.soft_ms), true};
     }
     const int per_control = player.moves_per_control;
-    const int moves_to_go = per_control > 0 ? per_control - (game.game_ply / 2) % per_control : 0;
+    const int moves_to_go = per_control > 0 ? per_control - (game.plies_played / 2) % per_control : 0;
     const ClockBudget b = plan_clock_budget(player.clock_ms, player.increment_ms, moves_to_go);
     return {start_ms + b.soft_ms, start_ms + b.hard_ms, true};
 }

@@ -6,6 +6,8 @@ namespace korvan {
 
 namespace {
 
+static_assert(TAKEBACK_LIMIT + FIXED_ROOT_PLY <= GAME_KEYS_KEPT, "a takeback places the keys it finds kept");
+
 // A ring: next is where the next snapshot goes, kept how many of the slots
 // before it (wrapping around) hold the newest snapshots.
 GameSnapshot snapshots[TAKEBACK_LIMIT];
@@ -18,8 +20,8 @@ void play_game_move(Move m) {
     GameSnapshot& s = snapshots[next];
     s.position = game.game_position;
     s.side_to_move = game.side_to_move;
-    s.game_ply = game.game_ply;
-    s.repetition_floor = game.repetition_floor;
+    s.plies_played = game.plies_played;
+    s.irreversible_plies = game.irreversible_plies;
     s.last_move = game.last_move;
     s.has_replied = xboard.has_replied;
     next = (next + 1) % TAKEBACK_LIMIT;
@@ -34,10 +36,11 @@ bool take_back(int plies) {
     const GameSnapshot& s = snapshots[next];
     game.game_position = s.position;
     game.side_to_move = s.side_to_move;
-    game.game_ply = s.game_ply;
-    game.repetition_floor = s.repetition_floor;
+    game.plies_played = s.plies_played;
+    game.irreversible_plies = s.irreversible_plies;
     game.last_move = s.last_move;
     xboard.has_replied = s.has_replied;
+    place_game_history();
     return true;
 }
 

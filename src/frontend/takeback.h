@@ -17,8 +17,8 @@ constexpr int TAKEBACK_LIMIT = 1024;
 struct GameSnapshot {
     Position position;
     int32_t side_to_move;
-    int32_t game_ply;
-    int32_t repetition_floor;
+    int32_t plies_played;
+    int32_t irreversible_plies;
     Move last_move;
     bool has_replied;
 };
@@ -28,9 +28,10 @@ void play_game_move(Move m);
 
 // Brings the game back to the state before the last plies moves, when that
 // many are kept; otherwise changes nothing and returns false. Force mode and
-// the last search's score are left as they are. The key history needs no
-// restoring: its entries up to the restored game_ply were written before
-// those moves, and no later write reaches below the ply it was made at.
+// the last search's score are left as they are. The key history is placed
+// again (place_game_history): by game ply, its entries up to the restored
+// game_ply were written before those moves, and no later write reaches below
+// the ply it was made at; below the fixed root, from the keys the game kept.
 bool take_back(int plies);
 
 // Forgets every kept move: the game starts afresh from its current position.

@@ -10,16 +10,15 @@
 
 namespace korvan {
 
-// Whether "go" asks the book first ("OwnBook").
+// Whether "go" asks the book first ("OwnBook"), and whether the front end
+// analyses ("UCI_AnalyseMode"), when no go plays from the book.
 extern bool own_book;
+extern bool analyse_mode;
 
-// Every UCI search starts at this entry of the key history, with the game's
-// repeatable positions (those since its last capture or pawn move, at most
-// this many) below it. A fixed root keeps the mate scores that the table
-// carries from one search to the next counted from below every root.
-constexpr int UCI_ROOT_PLY = 128;
-// Half-moves of the game since its start position or FEN, for the book.
-extern int uci_game_plies;
+// Whether the last "position" was set up whole, every move of it played: a
+// refused setup keeps the game before it and an illegal move cuts the moves
+// short, so that the game is not the front end's, and "go" answers no move.
+extern bool uci_position_taken;
 
 std::string lower(std::string s);
 // What a Hash setting of memory_mb (within its range) gives: the table's

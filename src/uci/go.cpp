@@ -22,8 +22,6 @@ bool ponder_allowed = false;
 
 namespace {
 
-bool table_holds_mates = false;
-
 // A ponder search runs without a clock until "ponderhit" gives it the clock
 // of its go line, counted from then; "stop" ends it as any search.
 enum PonderState { NOT_PONDERING, PONDERING, PONDER_DONE, PONDER_HIT };
@@ -74,6 +72,44 @@ bool time_budget(const GoRequest& go, int side, int64_t overhead_ms, ClockBudget
     budget = plan_clock_budget(usable_clock_ms(go.time[side], overhead_ms), go.inc[side],
                                int(std::min<int64_t>(go.moves_to_go, 1000)));
     return true;
+}
+
+// Whether a go line may be answered from the book: a move of a game, asked
+// under a clock (with a depth or any other limit added, as some front ends
+// add one) or with no limit at all. Analysis never is: "infinite",
+// "searchmoves", "mate", any go while UCI_AnalyseMode is on, and a movetime,
+// depth or node limit without a clock. A ponder search goes as the move it
+// stands for.
+bool may_answer_from_book(const GoRequest& go) {
+    if (analyse_mode || (go.infinite && !go.ponder) || !go.searchmoves.empty() || go.mate > 0) return false;
+    const bool clock = go.time[WHITE] != GoRequest::NOT_GIVEN || go.time[BLACK] != GoRequest::NOT_GIVEN;
+    return clock || (go.movetime < 0 && go.depth == DEFAULT_DEPTH_LIMIT && go.nodes < 0);
+}
+
+// The root moves that a searchmoves list names and the search can play; each
+// text that names none is said in an info string. When the list names no
+// move the search can play, it searches every move.
+std::vector<Move> named_root_moves(const std::vector<std::string>& texts) {
+    std::vector<Move> named;
+    for (const std::string& text : texts) {
+        const Move m = legal_move_named(text);
+        if (m == NO_MOVE) info_string("go: searchmoves " + text + " is no legal move here; ignored");
+        else if (!searchable_move(m)) info_string("go: searchmoves " + text + " is legal but no search plays it; ignored");
+        else named.push_back(m);
+    }
+    if (!texts.empty() && named.empty()) info_string("go: searchmoves names no move to search; searching every move");
+    return named;
+}
+
+// The answer to a go on a game that is not the front end's (its last
+// position line was refused or cut short): no move, after "stop" where the
+// go waits for one.
+void answer_without_position(const GoRequest& go) {
+    info_string("the last position was not set up as given; no move until a position that is");
+    begin_search();
+    if (go.infinite) wait_for_stop();
+    end_search();
+    std::printf("bestmove 0000\n");
 }
 
 int legal_move_count() {
@@ -139,8 +175,8 @@ GoRequest parse_go(const std::vector<std::string>& words) {
 SearchLimits limits_of(const GoRequest& go, int side, int64_t arrival_ms, int64_t overhead_ms) {
     SearchLimits limits;
     limits.depth_limit = int(std::clamp<int64_t>(go.depth, INT32_MIN, INT32_MAX));
-    limits.use_book = own_book;
-    limits.book_ply = uci_game_plies;
+    limits.use_book = own_book && may_answer_from_book(go);
+    limits.book_ply = game.plies_played;
     limits.guarded = true;
     limits.collect_pv = true;
     limits.multipv = multipv_lines;
@@ -192,15 +228,14 @@ void apply_ponderhit() {
 
 void command_go(const std::vector<std::string>& words, int64_t arrival_ms) {
     const GoRequest go = parse_go(words);
+    if (!uci_position_taken) {
+        answer_without_position(go);
+        return;
+    }
     const int us = game.side_to_move;
     SearchLimits limits = limits_of(go, us, arrival_ms, move_overhead_ms);
 
-    std::vector<Move> named;
-    for (const std::string& text : go.searchmoves) {
-        const Move m = legal_move_named(text);
-        if (m != NO_MOVE) named.push_back(m);
-        else info_string("go: searchmoves " + text + " is no legal move here; ignored");
-    }
+    const std::vector<Move> named = named_root_moves(go.searchmoves);
     limits.root_moves = named.data();
     limits.root_move_count = int(named.size());
     ClockBudget budget{0, 0};
@@ -218,10 +253,7 @@ void command_go(const std::vector<std::string>& words, int64_t arrival_ms) {
         ponder_state = PONDERING;
     }
 
-    // Mate scores in the table count from the root of the search that stored
-    // them; after a search that found a mate the next one starts afresh, so
-    // that the distances it reports are its own.
-    if (table_holds_mates) clear_transposition_table();
+    forget_carried_mates();
     start_search_reports(arrival_ms);
     begin_search();
     // Analysis ("go infinite") is at full strength; a ponder search plays as the move it stands for.
@@ -229,7 +261,7 @@ void command_go(const std::vector<std::string>& words, int64_t arrival_ms) {
         go.infinite && !go.ponder ? search_with_limits(game.game_position, us, game.last_move, game.game_ply, limits)
                                   : search_at_strength(game.game_position, us, game.last_move, game.game_ply, limits);
     if (result.searched) game.last_score = result.score;
-    table_holds_mates = result.searched && is_mate_score(result.score);
+    note_search_result(result.searched, result.score);
     int state = PONDERING;
     const bool waits = go.ponder ? ponder_state.compare_exchange_strong(state, PONDER_DONE) : go.infinite;
     if (waits) wait_for_stop();

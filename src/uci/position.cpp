@@ -1,8 +1,7 @@
 // UCI "position": the game from the start position or a FEN, then the given
 // moves, each checked for legality. The key history holds the positions the
 // game may still repeat, below a root entry that stays the same from search
-// to search.
-#include <algorithm>
+// to search (HistoryLayout::FIXED_ROOT).
 #include <string>
 #include <vector>
 
@@ -49,46 +48,30 @@ bool set_up_game(std::string fen) {
         parse_fen(fen.c_str(), p, side);
     }
     const std::vector<std::string> fields = words_of(fen);
-    start_game(p, side, fields.size() > 3 ? double_step_before(p, side, fields[3]) : NO_MOVE);
+    start_game(p, side, fields.size() > 3 ? double_step_before(p, side, fields[3]) : NO_MOVE, HistoryLayout::FIXED_ROOT);
     return true;
 }
 
 // Plays the moves of words from index first on, up to the first one that is
-// not legal. tail collects the keys of the positions since the last capture
-// or pawn move, the only ones the game can still repeat. Returns the number
-// of moves played.
-int play_moves(const std::vector<std::string>& words, size_t first, std::vector<PositionKey>& tail) {
-    int played = 0;
+// not legal; whether every one was played.
+bool play_moves(const std::vector<std::string>& words, size_t first) {
     for (size_t i = first; i < words.size(); ++i) {
         const Move m = legal_move_named(words[i]);
         if (m == NO_MOVE) {
             info_string("illegal move " + words[i] + " in position; the moves from there on are ignored");
-            break;
+            return false;
         }
-        tail.push_back(compute_key(game.game_position, game.side_to_move, game.last_move));
         play_in_game(m);
-        ++played;
-        if (move_piece(m) == PAWN || move_captured(m) != EMPTY) tail.clear();
     }
-    return played;
-}
-
-// Puts the game's repeatable positions just below the root's fixed entry,
-// the latest last; the entries below them hold no position.
-void place_history(const std::vector<PositionKey>& tail) {
-    const size_t kept = std::min<size_t>(tail.size(), UCI_ROOT_PLY);
-    const int first = UCI_ROOT_PLY - int(kept);
-    std::fill(KeyHistory, KeyHistory + first, PositionKey(0));
-    std::copy(tail.end() - std::ptrdiff_t(kept), tail.end(), KeyHistory + first);
-    game.game_ply = UCI_ROOT_PLY;
-    game.repetition_floor = first;
+    return true;
 }
 
 }  // namespace
 
-int uci_game_plies = 0;
+bool uci_position_taken = true;
 
 void command_position(const std::vector<std::string>& words) {
+    uci_position_taken = false;
     size_t i = 1;
     std::string setup;
     if (i < words.size() && words[i] == "startpos") {
@@ -101,13 +84,10 @@ void command_position(const std::vector<std::string>& words) {
         return;
     }
     if (!set_up_game(setup)) return;
-    std::vector<PositionKey> tail;
-    uci_game_plies = 0;
     if (i < words.size() && words[i] != "moves")
         info_string("position: unexpected " + words[i] + "; moves must follow the word moves");
     else
-        uci_game_plies = play_moves(words, i + 1, tail);
-    place_history(tail);
+        uci_position_taken = play_moves(words, i + 1);
 }
 
 }  // namespace korvan

@@ -19,6 +19,7 @@
 namespace korvan {
 
 bool own_book = true;
+bool analyse_mode = false;
 int64_t move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
 
 std::string lower(std::string s) {
@@ -196,8 +197,7 @@ void command_setoption(const std::vector<std::string>& words) {
     } else if (key == "ponder") {
         read_check("Ponder", value, ponder_allowed);
     } else if (key == "uci_analysemode") {
-        bool analysing = false;  // analysis searches as any other: nothing to change
-        read_check("UCI_AnalyseMode", value, analysing);
+        read_check("UCI_AnalyseMode", value, analyse_mode);
     } else if (key == "bookfile") {
         set_book_file(value, has_value);
     } else if (name.empty()) {

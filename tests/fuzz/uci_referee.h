@@ -21,6 +21,9 @@ struct RefereeBoard {
     Position p{};
     int side = WHITE;
     Move last = NO_MOVE;
+    // The last position line was taken whole; otherwise the board is not the
+    // front end's game, and a go is answered with no move and no search.
+    bool as_given = true;
 };
 
 inline bool piece_on(const Position& p, int colour, PieceCode kind, Square s) {
@@ -119,17 +122,37 @@ inline Move castling_named(const RefereeBoard& b, const std::string& squares) {
     return NO_MOVE;
 }
 
+// Castling written as the king taking its own rook: "e1h1" is "e1g1" (and so
+// on for the other three) when the side to move has that right and its king
+// and rook stand on their squares; other squares stay as they are.
+inline std::string king_takes_rook_read(const RefereeBoard& b, const std::string& squares) {
+    struct Form {
+        const char *written, *meant;
+        int side;
+        uint64_t right;
+        Square king, rook;
+    };
+    static const Form FORMS[] = {{"e1h1", "e1g1", WHITE, CASTLE_WK, 4, 7}, {"e1a1", "e1c1", WHITE, CASTLE_WQ, 4, 0},
+                                 {"e8h8", "e8g8", BLACK, CASTLE_BK, 60, 63}, {"e8a8", "e8c8", BLACK, CASTLE_BQ, 60, 56}};
+    for (const Form& f : FORMS)
+        if (squares == f.written && b.side == f.side && (b.p.words[CASTLING] & f.right) &&
+            piece_on(b.p, f.side, KING, f.king) && piece_on(b.p, f.side, ROOK, f.rook))
+            return f.meant;
+    return squares;
+}
+
 // The legal move a UCI move text names ("e2e4", "e7e8n", "e7e8=N", squares
-// in either case), or NO_MOVE. The generator promotes to a queen only: a text
-// with another piece is that move with the other piece placed. Castling that
-// only the rules allow counts unless generated_only.
+// in either case, castling also as the king taking its rook), or NO_MOVE.
+// The generator promotes to a queen only: a text with another piece is that
+// move with the other piece placed. generated_only: only the generator's own
+// moves count (no other promotion, no castling that only the rules allow).
 inline Move move_named(const RefereeBoard& b, const std::string& text, bool generated_only = false) {
     if (text.size() < 4 || text.size() > 6) return NO_MOVE;
     const size_t at = text.size() == 6 && text[4] == '=' ? 5 : 4;
     if (text.size() == 6 && at != 5) return NO_MOVE;
     const char promotion = text.size() > at ? char(std::tolower(static_cast<unsigned char>(text[at]))) : 0;
     if (text.size() > at && promotion != 'q' && promotion != 'r' && promotion != 'b' && promotion != 'n') return NO_MOVE;
-    const std::string squares = lower_text(text.substr(0, 4));
+    const std::string squares = promotion ? lower_text(text.substr(0, 4)) : king_takes_rook_read(b, lower_text(text.substr(0, 4)));
     Position copy = b.p;
     MoveList list;
     const int count = generate_moves(copy, list, b.side, b.last, 0);
@@ -138,7 +161,8 @@ inline Move move_named(const RefereeBoard& b, const std::string& text, bool gene
         move_to_text(list[i], name);
         if (squares.compare(0, 4, name, 4) != 0 || (name[4] != 0) != (promotion != 0)) continue;
         const PieceCode placed = promotion == 'n' ? KNIGHT : promotion == 'b' ? BISHOP : promotion == 'r' ? ROOK : QUEEN;
-        return promotion ? with_placed(list[i], placed) : list[i];
+        const Move m = promotion ? with_placed(list[i], placed) : list[i];
+        return generated_only && !same_move(m, list[i]) ? NO_MOVE : m;
     }
     return promotion || generated_only ? NO_MOVE : castling_named(b, squares);
 }
@@ -151,8 +175,9 @@ inline void play(RefereeBoard& b, Move m) {
 
 // Carries out a "position" line's words on the board: a refused setup leaves
 // it as it was; the moves are played up to the first one that is not legal,
-// and only after the word "moves".
-inline void read_position(const std::vector<std::string>& words, RefereeBoard& b) {
+// and only after the word "moves". True when the line was taken whole: the
+// setup and every move.
+inline bool read_position(const std::vector<std::string>& words, RefereeBoard& b) {
     size_t i = 1;
     std::vector<std::string> fields;
     if (i < words.size() && words[i] == "startpos") {
@@ -161,15 +186,17 @@ inline void read_position(const std::vector<std::string>& words, RefereeBoard& b
     } else if (i < words.size() && words[i] == "fen") {
         for (++i; i < words.size() && words[i] != "moves"; ++i) fields.push_back(words[i]);
     } else {
-        return;
+        return false;
     }
-    if (!board_of_fen(fields, b)) return;
-    if (i >= words.size() || words[i] != "moves") return;
+    if (!board_of_fen(fields, b)) return false;
+    if (i >= words.size()) return true;
+    if (words[i] != "moves") return false;
     for (++i; i < words.size(); ++i) {
         const Move m = move_named(b, words[i]);
-        if (m == NO_MOVE) return;
+        if (m == NO_MOVE) return false;
         play(b, m);
     }
+    return true;
 }
 
 // Whether the engine's game stands where the board does: the pieces, the side

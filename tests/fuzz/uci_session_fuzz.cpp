@@ -13,7 +13,8 @@
 // no search waits for a "stop" that can never come.
 //
 // Judged: every "go" prints exactly one bestmove, legal on the harness's own
-// board (uci_referee.h), and "0000" only when there is no legal move; its
+// board (uci_referee.h), and "0000" exactly when there is no legal move or
+// the last "position" was not taken whole (then no search either); its
 // ponder move is legal after it; every pv move of an info line is legal in
 // turn; the best move, each line's first move and each current move are
 // among the root moves "searchmoves" names; each "isready" is answered by one
@@ -222,13 +223,13 @@ void judge_root_move(const RefereeBoard& b, const std::vector<Move>& allowed, co
 
 void judge_bestmove(const RefereeBoard& b, const std::vector<Move>& allowed, const std::string& line) {
     const std::vector<std::string> words = words_of(line);
-    const bool no_move = legal_texts(b).empty();
+    const bool no_move = !b.as_given || legal_texts(b).empty();
     if (words.size() != 2 && !(words.size() == 4 && words[2] == "ponder")) violation("bestmove form", line);
     if (words[1] == "0000") {
         if (!no_move || words.size() != 2) violation("0000 with a legal move", line);
         return;
     }
-    if (no_move) violation("a best move with no legal move", line);
+    if (no_move) violation("a best move with no legal move or no position as given", line);
     judge_root_move(b, allowed, words[1], line);
     if (words.size() == 4) {
         RefereeBoard after = b;
@@ -256,6 +257,8 @@ void judge_output(const std::vector<std::string>& lines, const std::string& comm
     for (const std::string& line : lines) {
         const std::string_view word = first_word(line);
         if (word == "bestmove") ++bestmoves, judge_bestmove(b, allowed, line);
+        else if (word == "info" && !b.as_given && line.rfind("info string ", 0) != 0)
+            violation("a search of a position not set up as given", line);
         else if (word == "info") judge_info(b, allowed, line);
         readyoks += line == "readyok";
         uciokes += line == "uciok";
@@ -272,6 +275,7 @@ void judge_output(const std::vector<std::string>& lines, const std::string& comm
 void fresh_session(RefereeBoard& b) {
     reset_harness();
     own_book = true;
+    analyse_mode = false;
     move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
     multipv_lines = 1;
     ponder_allowed = false;
@@ -291,7 +295,7 @@ bool carry_out(std::vector<std::string>& lines, std::vector<bool>& taken, size_t
     const std::vector<Move> allowed = command == "go" ? searchmoves_of(words, b) : std::vector<Move>{};
     judge_output(new_lines(out), command, readyok_expected, b, allowed);
     if (!sound_board(game.game_position)) violation("board", line);
-    if (command == "position") read_position(words, b);
+    if (command == "position") b.as_given = read_position(words, b);
     if (!same_as_game(b, game.game_position, game.side_to_move, game.last_move))
         violation("the game differs from the position", line);
     return more;

@@ -9,15 +9,15 @@
 # stronger) or H0 (at most elo0) is accepted; with --games N it plays N games
 # and reports the Elo only. Every opening is played twice, engines swapping
 # colours. Both engines get Hash, Threads 1, Ponder off and OwnBook off (those
-# of these that they list), and with --cpus
-# each engine runs on a processor of its own (tools/pin-engine.sh).
+# of these that they list), and with --cpus each engine runs on a processor
+# of its own (tools/pin-engine.sh).
 #
 #   sprt.sh --engine1 CMD [--name1 N] [--option1 NAME=VALUE]... [--proto1 P]
 #           --engine2 CMD [--name2 N] [--option2 NAME=VALUE]... [--proto2 P]
 #           [--openings FILE] [--cpus LIST] [more options, see usage]
 #   sprt.sh --resume DIR     goes on with a test that was stopped (Ctrl-C)
 #
-# Each run keeps its games, fastchess's output and its state in a folder of
+# Each run keeps its games, the runner's output and its state in a folder of
 # its own (--dir, default build/matches/DATE-NAME1-NAME2 in this tree).
 set -u
 
@@ -144,15 +144,16 @@ write_launcher() {
 listed_options() {
     local line
     coproc probe { timeout 20 "$1"; } 2>/dev/null
-    echo uci >&"${probe[1]}"
-    while IFS= read -r -u "${probe[0]}" line; do
+    local in=${probe[1]} out=${probe[0]}
+    echo uci >&"$in"
+    while IFS= read -r -u "$out" line; do
         case $line in
         'option name '*) line=${line#option name } && echo "${line%% type *}" ;;
-        uciok*) echo isready >&"${probe[1]}" ;;
+        uciok*) echo isready >&"$in" ;;
         readyok*) break ;;
         esac
-    done
-    echo quit >&"${probe[1]}"
+    done 2>/dev/null
+    { echo quit >&"$in"; } 2>/dev/null
     # shellcheck disable=SC2154 # set by coproc
     wait "$probe_PID" 2>/dev/null
 }
@@ -241,9 +242,9 @@ else
     "$runner" --version >"$dir/runner.version" 2>&1
 fi
 
-# Shows fastchess's output without its warnings about principal variations
-# (one that runs on past a draw by rule, with the whole game's moves, or does
-# not start with the move played: counted at the end), and
+# Shows the runner's output without fastchess's warnings about principal
+# variations (one that runs on past a draw by rule, with the whole game's
+# moves, or does not start with the move played: counted at the end), and
 # with one summary in ten: fastchess prints one after each game pair, so
 # that the last one is always at hand for the log, also after a stop.
 show() {

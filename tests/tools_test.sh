@@ -4,9 +4,10 @@
 #   tools_test.sh bench BENCH_BINARY EXPECTED_TOTAL_NODES
 #   tools_test.sh calibrate CALIBRATE_SCRIPT
 #   tools_test.sh install_deps INSTALL_DEPS_SCRIPT
+#   tools_test.sh sprt SPRT_SCRIPT
 . "$(dirname "${BASH_SOURCE[0]}")/shell_prelude.sh"
 
-expect_arguments 2 3 "perft PERFT_BINARY | bench BENCH_BINARY EXPECTED_TOTAL_NODES | calibrate CALIBRATE_SCRIPT | install_deps SCRIPT" "$@"
+expect_arguments 2 3 "perft PERFT_BINARY | bench BENCH_BINARY EXPECTED_TOTAL_NODES | calibrate CALIBRATE_SCRIPT | install_deps SCRIPT | sprt SPRT_SCRIPT" "$@"
 
 case "$1" in
 perft)
@@ -71,6 +72,74 @@ install_deps)
         FAKE_UID=$uid PATH="$tmp/bin:$PATH" bash "$script" >/dev/null || fail "install-deps exited non-zero"
         [ "$(cat log)" = "$want" ] || fail "apt-get runs as user $uid: $(cat log)"
     done
+    ;;
+sprt)
+    # The strength test's log row from a stand-in for fastchess, which records
+    # its arguments and prints two summaries as fastchess does (one after a
+    # game pair, then the last one, with a principal-variation warning and the
+    # SPRT's verdict), and a games file with one loss on time. No game is played.
+    sprt=$(realpath "$2") || exit 2
+    enter_scratch
+    dir=$PWD
+    mkdir bin
+    cat >bin/fastchess <<'END'
+#!/usr/bin/env bash
+[ "$1" = --version ] && { echo "fastchess stand-in"; exit 0; }
+printf '%s\n' "$@" >"$FAKE_ARGS"
+for arg; do case $arg in file=*games.pgn) pgn=${arg#file=} ;; esac; done
+printf '[White "new"]\n[Black "old"]\n[Result "0-1"]\n[Termination "time forfeit"]\n\n1. e4 0-1\n\n' >"$pgn"
+summary() {
+    printf -- '-----\nResults of new vs old (10+0.1, 1t, 16MB, book.pgn):\n'
+    printf 'Elo: %s +/- %s, nElo: %s +/- %s\nLOS: 90.00 %%, DrawRatio: 40.00 %%\n' "$1" "$2" "$3" "$4"
+    printf 'Games: %s, Wins: %s, Losses: %s, Draws: %s, Points: 1.0 (50.00 %%)\n' "$5" "$6" "$7" "$8"
+    printf 'Ptnml(0-2): [%s], WL/DD Ratio: 1.00\nLLR: %s (1.0%%) (-2.94, 2.94) [0.00, 10.00]\n-----\n' "$9" "${10}"
+}
+summary 0.00 0.00 0.00 0.00 2 1 1 0 "0, 0, 1, 0, 0" 0.01
+printf 'Warning; PV continues after fifty-move rule - move e2e1 from new\nMoves; e2e4 e7e5\n'
+summary 35.09 12.50 50.12 17.80 1200 400 280 520 "20, 120, 260, 150, 50" 2.95
+echo 'SPRT ([0.00, 10.00]) completed - H1 was accepted'
+END
+    chmod +x bin/fastchess
+    # Two engines that list different options: of Hash, Threads, Ponder and
+    # OwnBook each gets those it lists; an option asked for is always set.
+    engine() {  # FILE OPTION_NAME...
+        {
+            printf '#!/usr/bin/env bash\nwhile read -r line; do case $line in\nuci) '
+            for option in "${@:2}"; do printf 'echo "option name %s type check default false"; ' "$option"; done
+            printf 'echo uciok ;;\nisready) echo readyok ;;\nquit) exit 0 ;;\nesac; done\n'
+        } >"$1"
+        chmod +x "$1"
+    }
+    engine new Hash Threads OwnBook Ponder
+    engine old Threads "Skill Level"
+    printf '| header |\n' >log.md
+    export FAKE_ARGS=$dir/args
+    run() {
+        PATH=$dir/bin:$PATH "$sprt" --engine1 ./new --engine2 "$dir/old" --option2 "Skill Level=3" \
+            --openings "$dir/book.pgn" --cpus 2-5 --concurrency 2 --dir "$dir/run" --log log.md --note "a note"
+    }
+    err=$(run 2>&1) && fail "sprt.sh ran without its opening set"
+    grep -q "no opening set" <<<"$err" || fail "no message for a missing opening set: $err"
+    : >book.pgn
+    out=$(run) || fail "sprt.sh exited non-zero: $out"
+    args=$(tr '\n' ' ' <args)
+    for want in "cmd=$dir/run/engine1 name=new proto=uci dir=$dir/run option.Hash=16 option.Threads=1 option.Ponder=false option.OwnBook=false -engine " \
+        " name=old proto=uci dir=$dir/run option.Threads=1 option.Skill Level=3 -each tc=10+0.1 " \
+        " -openings file=$dir/book.pgn format=pgn order=random -srand 1 -rounds 20000 -repeat -concurrency 2 " \
+        " -sprt elo0=0 elo1=10 alpha=0.05 beta=0.05 model=normalized"; do
+        grep -qF -- "$want" <<<"$args" || fail "fastchess was not given '$want': $args"
+    done
+    grep -qF "pin-engine.sh 2-5 $dir/run/locks $dir/new" run/engine1 || fail "engine1 not pinned: $(cat run/engine1)"
+    row=" new vs old (Skill Level=3) | 10+0.1, book.pgn, Hash 16, 2× pinned 2-5 | 1200 | 400-520-280 \
+| [20, 120, 260, 150, 50] | 35.09 ± 12.50 | 50.12 ± 17.80 | [0, 10] normalized | 2.95 | H1 accepted \
+| new: time forfeit 1 | a note |"
+    [ "$(sed -n 2p log.md | cut -d'|' -f3-)" = "$row" ] || fail "log row: $(sed -n 2p log.md), expected $row"
+    grep -q "principal variations: 1 " <<<"$out" || fail "warnings not counted: $out"
+    # Without fastchess on the PATH: a message and exit status 1, no row.
+    err=$(PATH=/usr/bin:/bin "$sprt" --engine1 ./new --engine2 ./old --openings book.pgn 2>&1)
+    status=$?
+    [ $status -eq 1 ] && grep -q "fastchess is not on the PATH" <<<"$err" || fail "without fastchess ($status): $err"
+    [ "$(wc -l <log.md)" -eq 2 ] || fail "a row was logged without fastchess"
     ;;
 *) fail "unknown check $1" ;;
 esac

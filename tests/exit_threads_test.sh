@@ -14,6 +14,10 @@ expect_arguments 1 1 "ENGINE" "$@"
 absolute_path engine "$1"
 enter_scratch
 command -v valgrind >/dev/null 2>&1 || { echo "SKIP: no valgrind"; exit 77; }
+# valgrind runs an i386 program only with the i386 C library's symbols
+# (Debian's libc6-dbg:i386): without them it cannot start the engine at all.
+valgrind -q "$engine" --bogus </dev/null >/dev/null 2>probe.log
+[ $? -eq 2 ] || { cat probe.log; echo "SKIP: valgrind cannot run $engine"; exit 77; }
 
 # session NAME ENDING ARGUMENT...: the engine under valgrind reads the lines
 # of NAME.in. ENDING "quit AFTER" sends "quit" once a line of its output
@@ -23,7 +27,7 @@ session() {
     local name=$1 ending=$2
     shift 2
     coproc ENGINE {
-        exec timeout 300 valgrind --leak-check=full --errors-for-leak-kinds=definite,indirect,possible \
+        exec timeout 300 valgrind --fair-sched=yes --leak-check=full --errors-for-leak-kinds=definite,indirect,possible \
             --error-exitcode=99 "$engine" "$@" >"$name.out" 2>"$name.log"
     }
     engine_pid=$ENGINE_PID
@@ -34,6 +38,7 @@ session() {
     else
         local after=${ending#quit } tries=0
         until grep -q "^$after" "$name.out"; do
+            kill -0 "$engine_pid" 2>/dev/null || { cat "$name.log"; fail "$name: ended before '$after'"; }
             ((++tries < 1200)) || fail "$name: no '$after' within two minutes"
             sleep 0.1
         done

@@ -10,6 +10,7 @@
 # With ADDRESS_SPACE_KB the engine runs with its address space limited to
 # that many KB and its stack to 8 MB, too little for an input thread: its
 # searches then read the input themselves, with the same session passing.
+# Helper threads cannot be had either: "cores" tells the user so.
 #
 #   player_live_test.sh ENGINE [ADDRESS_SPACE_KB]
 . "$(dirname "${BASH_SOURCE[0]}")/shell_prelude.sh"
@@ -28,6 +29,13 @@ send xboard "protover 2"
 expect "feature done=1" 10
 send new post "st 300" "?" "ping 1"
 expect "pong 1" 5 move
+cores=$(getconf _NPROCESSORS_ONLN)
+if [ -n "$limit_kb" ] && ((cores > 1)); then
+    send "cores $cores"
+    IFS= read -r -t 5 line <&"$from"
+    [[ $line == "telluser $cores threads cannot all be started; searching with 1" ]] ||
+        fail "'$line' after cores $cores, not the note on the threads started"
+fi
 
 # "?" during the engine's search plays at once.
 send go

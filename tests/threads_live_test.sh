@@ -3,9 +3,11 @@
 # UCI mode with Threads 4 (and 1 and 3 after it), "isready" answered during a
 # search, "stop" and "ponderhit" arriving mid-search, "go nodes" and "go
 # depth"; in the player mode "cores 4", also during a ponder search, "?" and
-# "." during a search. Every search has searched a floor of nodes (a line of
-# depth 4 or more) before it is stopped. The engine's standard error must stay
-# empty: under ThreadSanitizer that is where a data race would be reported.
+# "." during a search; the thread count and the table changed between short
+# searches sent all at once. Every search has searched a floor of nodes (a
+# line of depth 4 or more) before it is stopped. The engine's standard error
+# must stay empty: under ThreadSanitizer that is where a data race would be
+# reported.
 # Every wait is for a line the engine must send; the timeouts only catch an
 # engine that does not answer.
 #
@@ -96,4 +98,21 @@ send "."
 expect "stat01: " 10 move
 send exit
 finish player
+
+# The thread count changed before each short search and the table made anew
+# after it, all sent at once as a front end may: every search has ended with
+# all of its helpers before the table is freed, and each gets its bestmove.
+{
+    printf '%s\n' uci "setoption name Threads value 2" "position startpos" "go depth 3"
+    for i in $(seq 500); do
+        printf '%s\n' "setoption name Threads value 1" "setoption name Threads value 3" \
+            "position startpos moves e2e4" "go depth $((i % 3 + 1))" "setoption name Hash value $((i % 2 + 1))"
+    done
+    echo quit
+} >churn.in
+timeout 120 "$engine" --uci <churn.in >churn.out 2>stderr.txt
+status=$?
+[ "$status" -eq 0 ] || fail "exit status $status after thread and table changes between searches"
+[ ! -s stderr.txt ] || { cat stderr.txt; fail "standard error is not empty (thread and table changes)"; }
+[ "$(grep -c '^bestmove [a-h][1-8][a-h][1-8]' churn.out)" -eq 501 ] || fail "not every search of the churn has its bestmove"
 echo PASS

@@ -200,6 +200,28 @@ TEST_F(ThreadsTest, StopRequestEndsEveryThread) {
     EXPECT_EQ(searched_nodes(), after);  // no helper searches on
 }
 
+// Helpers made just before a search take part in that search and in none
+// handed out before they existed, and every helper has ended its search when
+// the search returns: the table can be made anew at once, as it is when a
+// Hash setting follows. Short searches, each with a helper only just started
+// and at another moment of its start, for two seconds: a helper that outlived
+// its search would write the table freed after it.
+TEST_F(ThreadsTest, HelperMadeBeforeASearchEndsWithIt) {
+    int side = WHITE;
+    ASSERT_TRUE(parse_fen("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", pos_, side));
+    saved_ = pos_;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (int cycle = 0; std::chrono::steady_clock::now() < end; ++cycle) {
+        set_search_threads(1);
+        set_search_threads(2);
+        const auto start = std::chrono::steady_clock::now() + std::chrono::microseconds(cycle % 100);
+        while (std::chrono::steady_clock::now() < start) std::this_thread::yield();
+        ASSERT_TRUE(legal(run(depth(1 + cycle % 3)).best)) << "cycle " << cycle;
+        settings.memory_mb = 1 + cycle % 2;
+        allocate_transposition_table();
+    }
+}
+
 // With one thread every store replaces the slot. While helpers search, an
 // entry of another position stored deeper in the same search is kept; the
 // same position, a later search or a new game's table always take the slot.

@@ -11,7 +11,8 @@
 # that many KB and its stack to 8 MB, too little for an input thread: it
 # must say so and read its input on the search's thread, with the same
 # session passing; its table is smaller than asked for, and so is the one a
-# large Hash asks for afterwards, which it must name too.
+# large Hash asks for afterwards, which it must name too, as it names the
+# helper threads that cannot be started.
 #
 #   uci_live_test.sh ENGINE [ADDRESS_SPACE_KB]
 . "$(dirname "${BASH_SOURCE[0]}")/shell_prelude.sh"
@@ -33,7 +34,8 @@ status=$?
 
 start
 echo uci >&"$to"
-expect uciok 5
+seen=uci.txt expect uciok 5
+threads=$(sed -n 's/^option name Threads type spin default 1 min 1 max //p' uci.txt)
 if [ -n "$limit_kb" ]; then
     IFS= read -r -t 5 line <&"$from"
     [[ $line == "info string no input thread could be started; the search reads input as it goes" ]] ||
@@ -44,6 +46,13 @@ if [ -n "$limit_kb" ]; then
     echo "setoption name Hash value 2047" >&"$to"
     expect "info string Hash 2047 MB cannot be allocated; the table got " 10
     echo "$line"
+    # No helper thread can be had either: the search goes on alone, and says so.
+    if ((threads > 1)); then
+        echo "setoption name Threads value $threads" >&"$to"
+        IFS= read -r -t 5 line <&"$from"
+        [[ $line == "info string Threads $threads cannot all be started; searching with 1" ]] ||
+            fail "'$line' after Threads $threads, not the note on the threads started"
+    fi
 fi
 echo isready >&"$to"
 expect readyok 5 info

@@ -5,8 +5,10 @@
 # test; dpkg-dev and file, with which CPack works out the packages'
 # dependencies; and the i386 C and C++ runtime as i386 packages (multiarch),
 # so that the i386 package depends on libc6 and libstdc++6 rather than on the
-# amd64 system's 32-bit compatibility copies. With --fuzz, also clang with
-# its libFuzzer runtime, for `make fuzz`.
+# amd64 system's 32-bit compatibility copies; valgrind, for the test of the
+# threads joined at exit, with the i386 C library's symbols, without which it
+# cannot run korvan32. With --fuzz, also clang with its libFuzzer runtime, for
+# `make fuzz`.
 #   install-deps.sh [--fuzz]
 set -eu
 missing=()
@@ -24,9 +26,10 @@ dpkg -s g++-multilib >/dev/null 2>&1 || missing+=(g++-multilib)
 command -v groff >/dev/null 2>&1 || missing+=(groff-base)
 command -v dpkg-shlibdeps >/dev/null 2>&1 || missing+=(dpkg-dev)
 command -v file >/dev/null 2>&1 || missing+=(file)
+command -v valgrind >/dev/null 2>&1 || missing+=(valgrind)
 add_i386=no
 if [ "$(dpkg --print-architecture)" = amd64 ]; then
-    for p in libc6:i386 libstdc++6:i386; do
+    for p in libc6:i386 libstdc++6:i386 libc6-dbg:i386; do
         dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
     done
     dpkg --print-foreign-architectures | grep -qx i386 || add_i386=yes

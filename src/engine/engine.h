@@ -24,6 +24,10 @@ constexpr const char* BUILD_WIDTH = KORVAN_32BIT ? "32-bit" : "64-bit";
 // table of the default size, the book and the start position, set up silently.
 void start_engine();
 
+// Ends and joins every thread the session started, the search's helpers and
+// the input reader, as the session ends (after "quit" or the end of input).
+void end_engine();
+
 // ---- The transposition table ---------------------------------------------------
 
 // A table size in megabytes kept within MIN_MEMORY_MB..MAX_MEMORY_MB.

@@ -5,7 +5,10 @@
 // thread can be started (too little address space for its stack), the
 // session's thread reads the input itself: waiting for it while idle, and
 // during a search at every limit check, through search_input_poll, without
-// waiting. Either way the lines go through the same queue.
+// waiting. Either way the lines go through the same queue. The reader ends at
+// the end of its input, or when the session ends and wakes it through a pipe
+// of its own, and is joined then.
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -36,7 +39,7 @@ struct InputState {
     bool ended = false;
 };
 
-// Never destroyed: the reader may still be blocked in read() when the process
+// Never destroyed: it outlives whatever thread still uses it as the process
 // ends.
 InputState& state() {
     static InputState* s = new InputState;
@@ -98,11 +101,47 @@ ReadResult read_once(std::string& pending) {
     return ReadResult::DATA;
 }
 
+// The reader thread, and the pipe whose other end wakes it to end.
+pthread_t reader;
+bool reader_running = false;
+int wake_pipe[2] = {-1, -1};
+
+// Opens the wake pipe with both ends above the standard streams' numbers: a
+// standard stream that is closed would otherwise lend the pipe its number.
+bool open_wake_pipe() {
+    if (pipe(wake_pipe) != 0) return false;
+    bool opened = true;
+    for (int& end : wake_pipe) {
+        if (end > STDERR_FILENO) continue;
+        const int moved = fcntl(end, F_DUPFD, STDERR_FILENO + 1);
+        close(end);
+        end = moved;
+        opened &= moved >= 0;
+    }
+    if (opened) return true;
+    for (const int end : wake_pipe)
+        if (end >= 0) close(end);
+    return false;
+}
+
+// Waits until standard input has something to read, or has ended (then
+// read() tells which); false once the reader is woken to end.
+bool input_or_wake() {
+    pollfd streams[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+    for (;;) {
+        const int ready = poll(streams, 2, -1);
+        if (ready > 0) return streams[1].revents == 0;
+        if (ready < 0 && errno != EINTR) return true;  // read() tells what is wrong
+    }
+}
+
 void* read_input(void*) {
     std::string pending;
-    for (ReadResult r; (r = read_once(pending)) != ReadResult::END;)
-        if (r == ReadResult::NOTHING) input_ready(-1);
-    end_input(pending);
+    while (input_or_wake())
+        if (read_once(pending) == ReadResult::END) {
+            end_input(pending);
+            break;
+        }
     return nullptr;
 }
 
@@ -181,14 +220,28 @@ std::string shown(std::string_view text) {
 
 bool start_input_reader(const InputProtocol& rules) {
     protocol = &rules;
-    pthread_t thread;
-    if (pthread_create(&thread, nullptr, read_input, nullptr) == 0) {
-        pthread_detach(thread);
-        return true;
+    if (open_wake_pipe()) {
+        if (pthread_create(&reader, nullptr, read_input, nullptr) == 0) {
+            reader_running = true;
+            return true;
+        }
+        close(wake_pipe[0]);
+        close(wake_pipe[1]);
     }
     polling = true;
     search_input_poll = read_waiting_input;
     return false;
+}
+
+void stop_input_reader() {
+    if (!reader_running) return;
+    const char end = 0;
+    while (write(wake_pipe[1], &end, 1) < 0 && errno == EINTR) {
+    }
+    pthread_join(reader, nullptr);
+    reader_running = false;
+    close(wake_pipe[0]);
+    close(wake_pipe[1]);
 }
 
 bool next_input_line(InputLine& line) {

@@ -47,6 +47,9 @@ struct InputProtocol {
 // no thread can be started: then the session's own thread reads the input,
 // with the same effects, and during a search at every limit check.
 bool start_input_reader(const InputProtocol& protocol);
+// Ends the input reader and waits for it (nothing without one): the session
+// is over, and the lines that come after are not read.
+void stop_input_reader();
 // The next line for the session; false once the input has ended and every
 // line has been taken.
 bool next_input_line(InputLine& line);

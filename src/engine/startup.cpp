@@ -1,8 +1,9 @@
-// The start-up both protocols share.
+// The start-up and the end both protocols share.
 #include "board/board.h"
 #include "board/notation.h"
 #include "book/book.h"
 #include "engine/engine.h"
+#include "engine/input.h"
 #include "engine/level.h"
 #include "search/search.h"
 
@@ -18,6 +19,11 @@ void start_engine() {
     int side = WHITE;
     parse_fen(START_FEN, p, side);
     start_game(p, side, NO_MOVE, HistoryLayout::GAME_PLY);
+}
+
+void end_engine() {
+    stop_input_reader();
+    set_search_threads(1);
 }
 
 void start_game(const Position& p, int side, Move last_move, HistoryLayout layout) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/engine.h"
 #include "frontend/frontend.h"
 #include "frontend/player.h"
 #include "uci/uci.h"
@@ -35,11 +36,15 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--player") == 0) korvan::player.enabled = korvan::xboard_settings.keep_clock = true;
         else return usage(argv[0]);
     }
+    int status;
     if (uci) {
         korvan::start_engine();
         std::signal(SIGINT, SIG_IGN);
-        return korvan::uci_loop(false);
+        status = korvan::uci_loop(false);
+    } else {
+        status = korvan::command_loop();
+        if (status == korvan::SWITCH_TO_UCI) status = korvan::uci_loop(true);
     }
-    const int status = korvan::command_loop();
-    return status == korvan::SWITCH_TO_UCI ? korvan::uci_loop(true) : status;
+    korvan::end_engine();
+    return status;
 }

@@ -91,7 +91,8 @@ void analyze_position();
 bool player_during_search(std::string_view word, const std::string& line);
 
 // Searches with this many threads from the next search on (kept within 1 and
-// the machine's processors); during a search, from the one after it.
+// the machine's processors); during a search, from the one after it. Fewer
+// threads than that, when no more could be started, are told to the user.
 void use_cores(int cores);
 
 // "Hint: MOVE" for the move expected from the user, when one is known.

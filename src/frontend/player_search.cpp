@@ -392,7 +392,12 @@ void analyze_position() {
     run_search(Activity::ANALYZING, read_steady_ms());
 }
 
-void use_cores(int cores) { set_search_threads(std::clamp(cores, 1, machine_threads())); }
+void use_cores(int cores) {
+    const int asked = std::clamp(cores, 1, machine_threads());
+    const int made = set_search_threads(asked);
+    // Fewer are those that could be started (no memory for another's stack).
+    if (made < asked) std::printf("telluser %d threads cannot all be started; searching with %d\n", asked, made);
+}
 
 void print_hint() {
     if (expected_reply == NO_MOVE) return;

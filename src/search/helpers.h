@@ -26,7 +26,8 @@ struct HelperRoot {
 void start_helpers(const Position& p, int side, Move previous_move, int ply, int depth_limit, Move candidate,
                    const Move* moves, int count);
 // Ends the helpers' searches and waits until each has stopped: once it
-// returns, no helper touches the table or the key history.
+// returns, no helper touches the table or the key history. Whatever writes
+// over or frees the table calls it first (between searches it returns at once).
 void stop_helpers();
 // The helpers' node counts as last published, summed.
 unsigned long helper_nodes();

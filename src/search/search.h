@@ -355,8 +355,10 @@ int machine_threads();
 int search_threads();
 // Starts or ends helpers so that searches use count threads (clamped to 1 ..
 // MAX_SEARCH_THREADS); called outside any search. Each helper and its state
-// are made here, not per search.
-void set_search_threads(int count);
+// are made here, not per search, and takes part in the searches that start
+// after it. Returns the threads searches now use: fewer than asked when a
+// thread could not be had (no memory or address space for its stack).
+int set_search_threads(int count);
 
 // ---- Driver -----------------------------------------------------------------------
 

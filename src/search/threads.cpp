@@ -22,6 +22,11 @@ namespace {
 struct Helper {
     int number = 0;
     pthread_t thread{};
+    // The last search it has taken and the last it has ended (numbers of
+    // search_number, under the mutex). Both start at the latest search handed
+    // out before the helper existed: it takes only those that follow.
+    unsigned long taken = 0;
+    unsigned long ended = 0;
     std::atomic<unsigned long> nodes{0};
     // Its last whole iteration as depth << 48 | (score & 0xFFFF) << 32 | the
     // move's identity (0: none in this search), one word so that the main
@@ -43,7 +48,6 @@ pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t wake = PTHREAD_COND_INITIALIZER;      // a search starts, or the helpers are to end
 pthread_cond_t finished = PTHREAD_COND_INITIALIZER;  // a helper has ended its search
 unsigned long search_number = 0;                     // counts the searches handed out
-int searching = 0;                                   // helpers not done with the latest search
 bool closing = false;                                // the helpers are to end
 
 void* helper_main(void* argument) {
@@ -51,24 +55,32 @@ void* helper_main(void* argument) {
     line_keys = h.keys;
     line_floors = h.floors;
     published_nodes = &h.nodes;
-    unsigned long done = 0;
     pthread_mutex_lock(&mutex);
     for (;;) {
-        while (!closing && search_number == done) pthread_cond_wait(&wake, &mutex);
+        while (!closing && search_number == h.taken) pthread_cond_wait(&wake, &mutex);
         if (closing) break;
-        done = search_number;
+        h.taken = search_number;
         pthread_mutex_unlock(&mutex);
         node_count = 0;  // a search ended before this helper woke counts none of its nodes
         if (!helpers_stop.load(std::memory_order_relaxed)) search_as_helper(h.root, h.number);
         h.nodes.store(node_count, std::memory_order_relaxed);
         pthread_mutex_lock(&mutex);
-        if (--searching == 0) pthread_cond_broadcast(&finished);
+        h.ended = h.taken;
+        pthread_cond_broadcast(&finished);
     }
     pthread_mutex_unlock(&mutex);
     return nullptr;
 }
 
+// Whether every helper has ended the latest search handed out (under the mutex).
+bool helpers_done() {
+    for (int i = 0; i < helper_count; ++i)
+        if (helpers[i]->ended != search_number) return false;
+    return true;
+}
+
 void end_helpers() {
+    stop_helpers();
     pthread_mutex_lock(&mutex);
     closing = true;
     pthread_cond_broadcast(&wake);
@@ -90,9 +102,9 @@ int machine_threads() {
 
 int search_threads() { return helper_count + 1; }
 
-void set_search_threads(int count) {
+int set_search_threads(int count) {
     count = count < 1 ? 1 : count > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : count;
-    if (count == search_threads()) return;
+    if (count == search_threads()) return count;
     end_helpers();
     tt_shared_by_threads = count > 1;
     pthread_attr_t attributes;
@@ -104,6 +116,9 @@ void set_search_threads(int count) {
         Helper* h = new (std::nothrow) Helper;
         if (!h) break;
         h->number = number;
+        pthread_mutex_lock(&mutex);
+        h->taken = h->ended = search_number;
+        pthread_mutex_unlock(&mutex);
         if (pthread_create(&h->thread, &attributes, helper_main, h) != 0) {
             delete h;
             break;
@@ -111,6 +126,7 @@ void set_search_threads(int count) {
         helpers[helper_count++] = h;
     }
     pthread_attr_destroy(&attributes);
+    return search_threads();
 }
 
 void forget_helper_nodes() {
@@ -165,7 +181,6 @@ void start_helpers(const Position& p, int side, Move previous_move, int ply, int
         helpers[i]->line.store(0, std::memory_order_relaxed);
     }
     helpers_stop.store(false, std::memory_order_relaxed);
-    searching = helper_count;
     ++search_number;
     pthread_cond_broadcast(&wake);
     pthread_mutex_unlock(&mutex);
@@ -175,7 +190,7 @@ void stop_helpers() {
     if (helper_count == 0) return;
     helpers_stop.store(true, std::memory_order_relaxed);
     pthread_mutex_lock(&mutex);
-    while (searching > 0) pthread_cond_wait(&finished, &mutex);
+    while (!helpers_done()) pthread_cond_wait(&finished, &mutex);
     pthread_mutex_unlock(&mutex);
 }
 

@@ -7,6 +7,7 @@
 #endif
 
 #include "game/state.h"
+#include "search/helpers.h"
 #include "search/search.h"
 
 namespace korvan {
@@ -60,7 +61,11 @@ uint32_t transposition_entries_for(int32_t memory_mb) {
     return entries;
 }
 
+// Every function below that writes or frees the table first waits until no
+// helper is searching (stop_helpers): between searches that is at once.
+
 void allocate_transposition_table() {
+    stop_helpers();
     const uint32_t wanted = transposition_entries_for(settings.memory_mb);
     int bits = 0;
     while ((uint32_t(1) << bits) < wanted) ++bits;
@@ -83,6 +88,7 @@ void allocate_transposition_table() {
 }
 
 void clear_transposition_table() {
+    stop_helpers();
     if (++tt_generation > TT_LAST_GENERATION) zero_entries();
 }
 
@@ -97,6 +103,7 @@ int transposition_table_permill() {
 }
 
 void map_transposition_table() {
+    stop_helpers();
     if (!tt_mapped) zero_entries();
 }
 

@@ -183,8 +183,12 @@ void command_setoption(const std::vector<std::string>& words) {
         set_table_size(number, true);
         if (!report_table_size()) info_string(table_description(settings.memory_mb));
     } else if (key == "threads") {
-        if (read_spin("Threads", value, "threads", 1, machine_threads(), search_threads(), number))
-            set_search_threads(int(number));
+        if (!read_spin("Threads", value, "threads", 1, machine_threads(), search_threads(), number)) return;
+        // Fewer are those that could be started (no memory for another's stack).
+        const int made = set_search_threads(int(number));
+        if (made < number)
+            info_string("Threads " + std::to_string(number) + " cannot all be started; searching with " +
+                        std::to_string(made));
     } else if (key == "move overhead") {
         if (read_spin("Move Overhead", value, "milliseconds", 0, MAX_MOVE_OVERHEAD_MS, move_overhead_ms, number))
             move_overhead_ms = number;

@@ -103,6 +103,11 @@ TEST(TuneModel, DescentLearnsThatAKnightWins) {
     descend(v, data, k, 200, 2.0);
     EXPECT_LT(model_error(v, data, k), before / 2);
     EXPECT_GT(v[material_mg(KNIGHT - PAWN) + 1], 50.0);
+    // A strong pull back to the start holds the knight's endgame value where it started.
+    std::vector<double> held = to_vector(TaperedTuned);
+    held[material_mg(KNIGHT - PAWN) + 1] = 0;
+    descend(held, data, k, 200, 2.0, 1.0);
+    EXPECT_LT(held[material_mg(KNIGHT - PAWN) + 1], 5.0);
 }
 
 }  // namespace

@@ -215,15 +215,19 @@ inline std::vector<double> gradient(const std::vector<double>& v, const DataSet&
     return g;
 }
 
-// Adam's steps down the gradient, rate in centipawns, falling linearly to a
-// tenth of it by the last of the epochs.
-inline void descend(std::vector<double>& v, const DataSet& data, double k, int epochs, double rate,
-                    void (*progress)(int epoch, double error) = nullptr) {
+// Adam's steps down the gradient of the error plus prior times the squared
+// distance of the weights from where they started (which keeps the weights
+// of squares the data seldom sees near their start), rate in centipawns,
+// falling linearly to a tenth of it by the last of the epochs.
+inline void descend(std::vector<double>& v, const DataSet& data, double k, int epochs, double rate, double prior = 0,
+                    void (*progress)(int epoch, const std::vector<double>& v) = nullptr) {
     const double beta1 = 0.9, beta2 = 0.999, epsilon = 1e-12;
+    const std::vector<double> start = v;
     std::vector<double> m(PARAMETERS, 0.0), s(PARAMETERS, 0.0);
     double b1 = 1, b2 = 1;
     for (int epoch = 1; epoch <= epochs; ++epoch) {
-        const std::vector<double> g = gradient(v, data, k);
+        std::vector<double> g = gradient(v, data, k);
+        for (int i = 0; i < PARAMETERS; ++i) g[i] += 2 * prior * (v[i] - start[i]);
         b1 *= beta1;
         b2 *= beta2;
         const double step = rate * (1.0 - 0.9 * (epoch - 1) / (epochs > 1 ? epochs - 1 : 1));
@@ -233,7 +237,7 @@ inline void descend(std::vector<double>& v, const DataSet& data, double k, int e
             const double mh = m[i] / (1 - b1), sh = s[i] / (1 - b2);
             v[i] -= step * mh / (std::sqrt(sh) + epsilon);
         }
-        if (progress && (epoch % 100 == 0 || epoch == epochs)) progress(epoch, model_error(v, data, k));
+        if (progress && (epoch % 100 == 0 || epoch == epochs)) progress(epoch, v);
     }
 }
 

@@ -79,7 +79,10 @@ TEST(TuneModel, FittedKIsTheBest) {
                                   "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1 0.5",
                                   "4k3/8/8/8/8/8/4P3/3QK3 w - - 0 1 1.0", "4k3/8/8/8/8/8/4P3/3QK3 w - - 0 1 0.5",
                                   "4k3/8/8/8/8/8/4P3/3RK3 b - - 0 1 1.0", "4k3/8/8/8/8/8/4P3/3RK3 b - - 0 1 1.0"});
-    const std::vector<double> v = to_vector(TaperedTuned);
+    // Material alone, in the classical values.
+    std::vector<double> v(PARAMETERS, 0.0);
+    const double values[] = {100, 300, 300, 500, 900};
+    for (int kind = 0; kind < 5; ++kind) v[material_mg(kind)] = v[material_mg(kind) + 1] = values[kind];
     const double k = fit_k(v, data);
     EXPECT_GT(k, 1e-3);
     EXPECT_LT(k, 0.04);

@@ -35,6 +35,8 @@ struct Origin {
     std::string data;
     size_t positions;
     double k, error_before, error_after, held_before, held_after;
+    int epochs;
+    double rate, prior;
 };
 
 bool write_weights(const char* path, const TaperedWeights& w, const Origin& o) {
@@ -48,7 +50,8 @@ bool write_weights(const char* path, const TaperedWeights& w, const Origin& o) {
                  o.data.c_str(), o.positions);
     std::fprintf(out, "// K %.6f; mean squared error %.6f before and %.6f after (every tenth position held out:\n",
                  o.k, o.error_before, o.error_after);
-    std::fprintf(out, "// %.6f before, %.6f after).\n", o.held_before, o.held_after);
+    std::fprintf(out, "// %.6f before, %.6f after), by tune --epochs %d --rate %g --prior %g.\n", o.held_before,
+                 o.held_after, o.epochs, o.rate, o.prior);
     std::fprintf(out, "#include \"eval/tapered.h\"\n\nnamespace korvan {\n\n// clang-format off\n");
     std::fprintf(out, "const TaperedWeights TaperedTuned = {\n");
     std::fprintf(out, "    // material {middlegame, endgame}: pawn, knight, bishop, rook, queen, king\n    {");
@@ -139,7 +142,7 @@ int main(int argc, char** argv) {
 
     const char* slash = std::strrchr(data_path, '/');
     const Origin origin{slash ? slash + 1 : data_path, data.samples.size() + test.samples.size(), k, before, after,
-                        held_before, held_after};
+                        held_before, held_after, epochs, rate, prior};
     if (write_path && !write_weights(write_path, tuned, origin))
         return std::fprintf(stderr, "tune: cannot write %s\n", write_path), 1;
     return 0;

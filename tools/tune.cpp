@@ -8,8 +8,9 @@
 //
 //   tune DATA [--epochs N] [--rate R] [--prior P] [--write FILE]
 //
-// --prior pulls each weight back to its start by P times its squared distance
-// from it, which keeps the squares the data seldom sees near their start.
+// --prior (default 3e-10) pulls each weight back to its start by P times its
+// squared distance from it, which keeps the squares the data seldom sees near
+// their start.
 //
 // DATA holds one position a line: a FEN, then the result from White's side
 // (1.0, 0.5, 0.0), as tools/selfplay_data writes them.
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
     const char* data_path = argv[1];
     int epochs = 2000;
     double rate = 1.0;
-    double prior = 0;
+    double prior = 3e-10;  // what tuned the committed weights; 0 lets seldom-seen squares run wild
     const char* write_path = nullptr;
     for (int i = 2; i < argc; ++i) {
         if (i + 1 >= argc) return usage();

@@ -5,9 +5,10 @@
 #   tools_test.sh calibrate CALIBRATE_SCRIPT
 #   tools_test.sh install_deps INSTALL_DEPS_SCRIPT
 #   tools_test.sh sprt SPRT_SCRIPT
+#   tools_test.sh tuning SELFPLAY_DATA_BINARY TUNE_BINARY
 . "$(dirname "${BASH_SOURCE[0]}")/shell_prelude.sh"
 
-expect_arguments 2 3 "perft PERFT_BINARY | bench BENCH_BINARY EXPECTED_TOTAL_NODES | calibrate CALIBRATE_SCRIPT | install_deps SCRIPT | sprt SPRT_SCRIPT" "$@"
+expect_arguments 2 3 "perft PERFT_BINARY | bench BENCH_BINARY EXPECTED_TOTAL_NODES | calibrate CALIBRATE_SCRIPT | install_deps SCRIPT | sprt SPRT_SCRIPT | tuning SELFPLAY_DATA_BINARY TUNE_BINARY" "$@"
 
 case "$1" in
 perft)
@@ -140,6 +141,26 @@ END
     status=$?
     [ $status -eq 1 ] && grep -q "fastchess is not on the PATH" <<<"$err" || fail "without fastchess ($status): $err"
     [ "$(wc -l <log.md)" -eq 2 ] || fail "a row was logged without fastchess"
+    ;;
+tuning)
+    # A few short self-play games, then the tuner on their positions: every
+    # line a FEN and a result, the error lower after the tuning, the weights
+    # written as a source file that names its data.
+    enter_scratch
+    "$2" --games 3 --nodes 2000 --seed 7 >data.txt 2>log.txt || fail "selfplay_data exited non-zero"
+    grep -q "^selfplay_data: 3 games, " log.txt || fail "selfplay_data summary: $(cat log.txt)"
+    [ -s data.txt ] || fail "selfplay_data wrote no position"
+    bad=$(grep -cvE '^[1-8pnbrqkPNBRQK/]+ [wb] [KQkq-]+ - 0 1 (1\.0|0\.5|0\.0)$' data.txt)
+    [ "$bad" -eq 0 ] || fail "$bad malformed lines: $(head -3 data.txt)"
+    "$2" --games 0 >/dev/null 2>&1 && fail "selfplay_data took --games 0"
+    out=$("$3" data.txt --epochs 50 --write weights.cpp) || fail "tune exited non-zero: $out"
+    before=$(sed -n 's/^error before //p' <<<"$out")
+    after=$(sed -n 's/^error after //p' <<<"$out")
+    [ -n "$before" ] && [ -n "$after" ] || fail "no error lines: $out"
+    awk -v b="$before" -v a="$after" 'BEGIN { exit !(a < b) }' || fail "error $before before, $after after"
+    grep -q "^// from data.txt: $(wc -l <data.txt) quiet positions" weights.cpp || fail "weights name no data: $(head -3 weights.cpp)"
+    grep -q "^const TaperedWeights TaperedTuned = {" weights.cpp || fail "no weights in the file"
+    "$3" missing.txt >/dev/null 2>&1 && fail "tune read a missing file"
     ;;
 *) fail "unknown check $1" ;;
 esac

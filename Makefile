@@ -3,13 +3,17 @@
 # (64-bit, 32-bit and a 64-bit AddressSanitizer + UBSan build, then the
 # searches with several threads under ThreadSanitizer), `make fuzz`
 # runs the libFuzzer harnesses for FUZZ_SECONDS seconds each (default 60).
+# `make dev` is the quick loop while working on the code: a 64-bit release
+# tree without the profile (build/dev), built and its tests run; `make
+# devbuild` only builds it. The release trees, the packages and `make test`
+# stay profile-guided.
 # `make install` / `make uninstall` (PREFIX, default /usr/local; DESTDIR) and
 # `make package` (Debian packages in build/packages/) are described in README.md.
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build64 build32 buildsan buildtsan buildfuzz run test test64 test32 testsan testtsan fuzz bench perft clean install uninstall package
+.PHONY: all deps build64 build32 buildsan buildtsan buildfuzz devbuild dev run test test64 test32 testsan testtsan fuzz bench perft clean install uninstall package
 
 all: build64 build32
 
@@ -31,6 +35,15 @@ buildsan: deps
 buildtsan: deps
 	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVAN_TSAN=ON
 	cmake --build build/tsan -j $(JOBS)
+
+# One touched file recompiles only itself here; in a profile-guided tree it
+# recompiles the whole core.
+devbuild: deps
+	cmake -S . -B build/dev -DCMAKE_BUILD_TYPE=Release -DKORVAN_PGO=OFF
+	cmake --build build/dev -j $(JOBS)
+
+dev: devbuild
+	ctest --test-dir build/dev --output-on-failure -j $(JOBS)
 
 # libFuzzer harnesses (clang, ASan + UBSan), each run for FUZZ_SECONDS seconds.
 buildfuzz:

@@ -177,7 +177,7 @@ TEST_F(LimitsTest, KeepClockBoundsTheXboardSearchByTheClock) {
     xboard_settings.keep_clock = true;
     xboard_settings.time_left_cs = 50;
     xboard_settings.increment_s = 100;
-    xboard_settings.move_time_budget_ms = 10 * (xboard_settings.time_left_cs / 100) + 1000 * xboard_settings.increment_s;
+    xboard_settings.move_time_budget_ms = 100000;  // 10 x (50 / 100) + 1000 x 100
     const int64_t start = read_steady_ms();
     testing::internal::CaptureStdout();
     const Move m = search_root(pos_, WHITE, 96, NO_MOVE);

@@ -28,7 +28,7 @@ for c in "${cases[@]}"; do
     printf "$input" >in
     timeout 20 "$engine" "$options" <in >out 2>err || fail "$options: exit status $?"
     [ -s err ] && fail "$options: standard error: $(head -3 err)"
-    got=$(grep -av '^feature \|^option name \|^id \|^Korvan \|^single-threaded\|^> *$\|^$' out | grep -av '^info depth \|^bestmove ' | tr -d '\0')
+    got=$(grep -av '^feature \|^option name \|^id \|^Korvan \|^single-threaded\|^one search thread \|^> *$\|^$' out | grep -av '^info depth \|^bestmove ' | tr -d '\0')
     [ "$got" = "${want//\~/$'\n'}" ] || fail "$options on $(printf '%q' "$input"): got
 $got"
 done

@@ -389,18 +389,32 @@ TEST(UciGo, MoveOverheadComesOffEveryBudget) {
     fixed = parse_go(words_of("go movetime 0"));
     EXPECT_EQ(limits_of(fixed, WHITE, 1000, 30).hard_deadline_ms, 1001);
 
-    for (const int64_t overhead : {int64_t(0), int64_t(30), int64_t(100), int64_t(5000)}) {
-        for (const int64_t clock : {int64_t(-50), int64_t(0), int64_t(5), int64_t(40), int64_t(120), int64_t(1000),
-                                    int64_t(60000)}) {
-            const GoRequest go = parse_go(words_of("go wtime " + std::to_string(clock) + " btime 1 winc 10"));
-            const SearchLimits limits = limits_of(go, WHITE, 0, overhead);
-            const ClockBudget expected = plan_clock_budget(usable_clock_ms(clock, overhead), 10, 0);
-            EXPECT_EQ(limits.hard_deadline_ms, expected.hard_ms) << clock << " " << overhead;
-            EXPECT_EQ(limits.soft_deadline_ms, expected.soft_ms) << clock << " " << overhead;
-            EXPECT_GE(limits.hard_deadline_ms, 0);
-            if (clock > 0) {
-                EXPECT_LE(limits.hard_deadline_ms, std::max<int64_t>(clock - overhead, clock / 2));
-            }
+    // A clock with an increment of 10 ms, worked out by hand: the usable clock
+    // is the clock less the overhead, at least an eighth of it; of that a
+    // margin (a tenth, at least 10 ms or half, at most 50 ms) is never
+    // planned for; the rest, spread over 40 moves plus three quarters of the
+    // increment, is the soft limit, at most half the rest, and the hard limit
+    // is four soft ones, at most half the rest; an empty clock gives 0 and 0.
+    const struct {
+        int64_t clock, overhead, usable, soft, hard;
+    } cases[] = {
+        {-50, 0, -6, 0, 0},        {-50, 30, -6, 0, 0},        {-50, 100, -6, 0, 0},       {-50, 5000, -6, 0, 0},
+        {0, 0, 0, 0, 0},           {0, 30, 0, 0, 0},           {0, 100, 0, 0, 0},          {0, 5000, 0, 0, 0},
+        {5, 0, 5, 1, 3},           {5, 30, 0, 0, 0},           {5, 100, 0, 0, 0},          {5, 5000, 0, 0, 0},
+        {40, 0, 40, 7, 15},        {40, 30, 10, 2, 5},         {40, 100, 5, 1, 3},         {40, 5000, 5, 1, 3},
+        {120, 0, 120, 9, 36},      {120, 30, 90, 9, 36},       {120, 100, 20, 5, 10},      {120, 5000, 15, 4, 8},
+        {1000, 0, 1000, 30, 120},  {1000, 30, 970, 30, 120},   {1000, 100, 900, 28, 112},  {1000, 5000, 125, 9, 36},
+        {60000, 0, 60000, 1505, 6020}, {60000, 30, 59970, 1505, 6020}, {60000, 100, 59900, 1503, 6012},
+        {60000, 5000, 55000, 1380, 5520},
+    };
+    for (const auto& c : cases) {
+        const GoRequest go = parse_go(words_of("go wtime " + std::to_string(c.clock) + " btime 1 winc 10"));
+        const SearchLimits limits = limits_of(go, WHITE, 0, c.overhead);
+        EXPECT_EQ(usable_clock_ms(c.clock, c.overhead), c.usable) << c.clock << " " << c.overhead;
+        EXPECT_EQ(limits.soft_deadline_ms, c.soft) << c.clock << " " << c.overhead;
+        EXPECT_EQ(limits.hard_deadline_ms, c.hard) << c.clock << " " << c.overhead;
+        if (c.clock > 0) {
+            EXPECT_LE(c.hard, std::max(c.clock - c.overhead, c.clock / 2)) << c.clock << " " << c.overhead;
         }
     }
     EXPECT_EQ(usable_clock_ms(1000, 30), 970);

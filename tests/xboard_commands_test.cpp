@@ -74,10 +74,11 @@ TEST_F(SettingsCommands, TimeBudgetWrapsAroundIn32Bits) {
     }
 }
 
-TEST_F(SettingsCommands, LevelSetsTimeAndIncrementButNotTheBudget) {
+TEST_F(SettingsCommands, LevelSetsBaseAndIncrementButNotTheBudget) {
     run("time 950\n");
     run("level 40 5 2\n");
-    EXPECT_EQ(xboard_settings.time_left_cs, 5);
+    EXPECT_EQ(xboard_settings.level_base_min, 5);
+    EXPECT_EQ(xboard_settings.time_left_cs, 950);
     EXPECT_EQ(xboard_settings.increment_s, 2);
     EXPECT_EQ(xboard_settings.move_time_budget_ms, 90);
     run("time 950\n");
@@ -86,8 +87,61 @@ TEST_F(SettingsCommands, LevelSetsTimeAndIncrementButNotTheBudget) {
     EXPECT_EQ(xboard_settings.move_time_budget_ms, 90 + 2000);
     // Fields before an unreadable number are set, the rest keep their values.
     run("level 0 7 x\n");
-    EXPECT_EQ(xboard_settings.time_left_cs, 7);
+    EXPECT_EQ(xboard_settings.level_base_min, 7);
     EXPECT_EQ(xboard_settings.increment_s, 2);
+}
+
+// An unreadable "time" computes the budget from the number stored last: the
+// clock of the "time" before it, or the base of a "level" after that, its
+// minutes taken as centiseconds.
+TEST_F(SettingsCommands, AnUnreadableTimeTakesTheLastNumberStored) {
+    const struct {
+        const char* setup[3];
+        const char* time;
+        int32_t time_left_cs;
+        int32_t budget_ms;
+    } cases[] = {
+        {{"level 0 0 0\n", "time 950\n"}, "time x\n", 950, 90},
+        {{"time 950\n", "level 40 500 2\n"}, "time x\n", 500, 2050},  // 10 x (500 / 100) + 1000 x 2
+        {{"time 950\n", "level 40 500 2\n"}, "time\n", 500, 2050},
+        {{"time 950\n", "level 40 500 2\n"}, "time 99\n", 99, 2000},
+        {{"level 40 500 2\n", "time 950\n"}, "time x\n", 950, 2090},
+        {{"time 950\n", "level 40 x 2\n"}, "time x\n", 950, 90},  // no base read: the clock stays
+        {{"level 40 300 0\n", "time 950\n", "level 40 x\n"}, "time x\n", 950, 90},
+        {{"time 950\n", "level 40 500 2\n", "time x\n"}, "time x\n", 500, 2050},
+    };
+    for (const auto& c : cases) {
+        xboard_settings = XboardSettings{};
+        std::string lines;
+        for (const char* line : c.setup)
+            if (line) {
+                run(line);
+                lines += line;
+            }
+        run(c.time);
+        EXPECT_EQ(xboard_settings.time_left_cs, c.time_left_cs) << lines << c.time;
+        EXPECT_EQ(xboard_settings.move_time_budget_ms, c.budget_ms) << lines << c.time;
+    }
+}
+
+// --keep-clock's clock: the last "time" in centiseconds, or the base of a
+// "level" after it in minutes.
+TEST_F(SettingsCommands, KeepClockTakesTheClockInItsUnit) {
+    const struct {
+        const char* lines[2];
+        int64_t clock_ms;
+    } cases[] = {
+        {{"level 40 5 0\n", "time 950\n"}, 9500},
+        {{"time 950\n", "level 40 5 0\n"}, 300000},
+        {{"time 950\n", "level 40 x 0\n"}, 9500},
+        {{"level 0 2 12\n", "otim 100\n"}, 120000},
+        {{"time 0\n", "time -40\n"}, -400},
+    };
+    for (const auto& c : cases) {
+        xboard_settings = XboardSettings{};
+        for (const char* line : c.lines) run(line);
+        EXPECT_EQ(keep_clock_ms(), c.clock_ms) << c.lines[0] << c.lines[1];
+    }
 }
 
 TEST_F(SettingsCommands, NumbersInCNotation) {

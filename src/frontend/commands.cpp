@@ -61,14 +61,17 @@ bool handle_command(const char* line) {
     } else if (std::strstr(word, "protover")) {
         write_features();
     } else if (is("time")) {
-        (void)std::sscanf(line, "time %d", &xboard_settings.time_left_cs);
+        if (std::sscanf(line, "time %d", &xboard_settings.time_left_cs) != 1 && xboard_settings.level_since_time)
+            xboard_settings.time_left_cs = xboard_settings.level_base_min;
+        xboard_settings.level_since_time = false;
         compute_time_budget();
     } else if (is("otim")) {
         int unused;
         (void)std::sscanf(line, "otim %d", &unused);
     } else if (is("level")) {
         int moves;
-        (void)std::sscanf(line, "level %d %d %d", &moves, &xboard_settings.time_left_cs, &xboard_settings.increment_s);
+        if (std::sscanf(line, "level %d %d %d", &moves, &xboard_settings.level_base_min, &xboard_settings.increment_s) >= 2)
+            xboard_settings.level_since_time = true;
     } else if (is("new")) {
         command_new();
     } else if (is("setboard")) {
@@ -89,7 +92,7 @@ bool handle_command(const char* line) {
     } else if (is("cores")) {
         (void)std::sscanf(line, "cores %i", &xboard_settings.cores);
     } else if (is("go")) {
-        command_go();
+        command_xboard_go();
     } else if (is("result")) {
         command_result(line);
     } else if (is("undo")) {
@@ -110,7 +113,10 @@ bool handle_command(const char* line) {
 int command_loop() {
     start_engine();
     std::printf("\n%s - xboard chess engine (%s)\n", ENGINE_NAME, BUILD_WIDTH);
-    std::printf("single-threaded; book.bin is read from the working directory\n\n");
+    if (player.enabled)  // its searches take the threads "cores" asks for
+        std::printf("one search thread until \"cores\" asks for more; book.bin is read from the working directory\n\n");
+    else
+        std::printf("single-threaded; book.bin is read from the working directory\n\n");
     std::signal(SIGINT, SIG_IGN);
     if (player.enabled) return player_loop();
 

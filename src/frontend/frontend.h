@@ -20,8 +20,13 @@ namespace korvan {
 struct XboardSettings {
     int32_t max_depth = DEFAULT_DEPTH_LIMIT;  // "sd": the last iteration that may run
     int32_t cores = 1;                        // "cores": the player mode's search threads; the default mode only reads it
-    int32_t time_left_cs = 0;                 // "time", and the base of "level"
+    int32_t time_left_cs = 0;                 // "time": the engine's clock
+    int32_t level_base_min = 0;               // the base of "level"
     int32_t increment_s = 0;                  // the increment of "level"
+    // A "level" with its base came after the last "time": a "time" whose
+    // number cannot be read then takes the base's number of minutes as its
+    // centiseconds, and --keep-clock's clock is the base.
+    bool level_since_time = false;
     int32_t move_time_budget_ms = 0;          // worked out by "time": one search's allowance
     // Command-line --keep-clock: searches stop inside an iteration before they
     // overrun the clock.
@@ -44,6 +49,10 @@ constexpr const char* PROGRESS_HEADER = "depth score time nodes move";
 // The book's comment line for a look-up: "# no book.bin found", "# No Scuh
 // Book-KEY: KEY" or "# Bookmove:move M" (nothing for entries without weight).
 void print_book_lookup(const BookLookup& lookup);
+
+// The engine's clock in milliseconds as --keep-clock plans from it: the last
+// "time", or the base of a "level" that came after it.
+int64_t keep_clock_ms();
 
 // The xboard search: depth limit and the budget of the last "time" command,
 // guarded by the remaining clock with --keep-clock. Writes the book's comment
@@ -79,7 +88,7 @@ bool handle_command(const char* line);
 void command_new();
 void command_setboard(const char* line);
 void command_force();
-void command_go();
+void command_xboard_go();
 void command_usermove(const char* line);
 // Take back one move ("undo") or two ("remove"); past the start of the game
 // nothing changes.

@@ -54,7 +54,7 @@ void command_setboard(const char* line) { reset_game(line); }
 
 void command_force() { xboard.force_mode = true; }
 
-void command_go() {
+void command_xboard_go() {
     xboard.force_mode = false;
     if (xboard.has_replied) return;
     // The search stores the root's key in the history itself.

@@ -21,7 +21,7 @@ namespace {
 // Processor time of the process when the search started, as the C clock counts it.
 clock_t search_start_cpu = 0;
 
-int elapsed_centiseconds() {
+int cpu_centiseconds() {
     const clock_t now = std::clock();
 #if KORVAN_32BIT
     // A 32-bit microsecond count: a signed 32-bit difference, truncated.
@@ -32,7 +32,7 @@ int elapsed_centiseconds() {
 }
 
 void print_progress(int depth, int score, Move best) {
-    std::printf("%i %i %i %lu ", depth, score, elapsed_centiseconds(), searched_nodes());
+    std::printf("%i %i %i %lu ", depth, score, cpu_centiseconds(), searched_nodes());
     print_move_text(best);
 }
 
@@ -68,6 +68,11 @@ const SearchReporter XBOARD_REPORTER{.book_lookup = print_book_lookup,
 
 }  // namespace
 
+int64_t keep_clock_ms() {
+    if (xboard_settings.level_since_time) return int64_t(xboard_settings.level_base_min) * 60000;
+    return int64_t(xboard_settings.time_left_cs) * 10;
+}
+
 Move search_root(Position& p, int side, int depth_limit, Move previous_move) {
     SearchLimits limits;
     limits.depth_limit = depth_limit;
@@ -75,8 +80,7 @@ Move search_root(Position& p, int side, int depth_limit, Move previous_move) {
     if (xboard_settings.keep_clock) {
         // The xboard budget is the plan's budget for the move; the clock
         // itself bounds the iteration that runs.
-        const ClockBudget clock = plan_clock_budget(int64_t(xboard_settings.time_left_cs) * 10,
-                                                    int64_t(xboard_settings.increment_s) * 1000, 0);
+        const ClockBudget clock = plan_clock_budget(keep_clock_ms(), int64_t(xboard_settings.increment_s) * 1000, 0);
         const int64_t now = read_steady_ms();
         limits.guarded = true;
         limits.plan_time = true;

@@ -57,10 +57,10 @@ int64_t* numeric_field(GoRequest& go, const std::string& w) {
                               : nullptr;
 }
 
-// The time budget of a request for side, from a start at start_ms: a fixed
+// The clock budget of a request for side, from a start at start_ms: a fixed
 // movetime or the clock's plan, both less the overhead; none for a search
 // without a clock.
-bool time_budget(const GoRequest& go, int side, int64_t overhead_ms, ClockBudget& budget) {
+bool clock_budget(const GoRequest& go, int side, int64_t overhead_ms, ClockBudget& budget) {
     if (go.movetime >= 0) {
         // A fixed time less what the front end and the pipe take, never less
         // than half of it.
@@ -193,7 +193,7 @@ SearchLimits limits_of(const GoRequest& go, int side, int64_t arrival_ms, int64_
                        go.depth == DEFAULT_DEPTH_LIMIT;
     limits.clock_start_ms = arrival_ms;
     ClockBudget budget;
-    if (go.infinite || !time_budget(go, side, overhead_ms, budget)) return limits;
+    if (go.infinite || !clock_budget(go, side, overhead_ms, budget)) return limits;
     limits.soft_deadline_ms = arrival_ms + budget.soft_ms;
     limits.hard_deadline_ms = arrival_ms + budget.hard_ms;
     return limits;
@@ -240,14 +240,14 @@ void command_go(const std::vector<std::string>& words, int64_t arrival_ms) {
     limits.root_move_count = int(named.size());
     ClockBudget budget{0, 0};
     const bool timed = !go.infinite && go.nodes < 0 && go.mate <= 0 && go.depth == DEFAULT_DEPTH_LIMIT &&
-                       time_budget(go, us, move_overhead_ms, budget);
+                       clock_budget(go, us, move_overhead_ms, budget);
     // A timed search with one move to play plays it after one iteration, and
     // no search iterates on once its iterations find no node to search.
     const int moves = named.empty() ? legal_move_count() : int(named.size());
     if (timed && moves == 1) limits.depth_limit = 1;
     limits.stop_when_idle = !go.infinite;
     if (go.ponder) {
-        ponder_timed = time_budget(go, us, move_overhead_ms, budget);
+        ponder_timed = clock_budget(go, us, move_overhead_ms, budget);
         ponder_budget = budget;
         ponderhit_pending = false;
         ponder_state = PONDERING;

@@ -12,6 +12,9 @@ namespace korvan {
 
 // Whether "go" asks the book first ("OwnBook").
 extern bool own_book;
+// Whether "go" searches with the reference search, as the default xboard
+// mode does ("ReferenceSearch"), instead of the modern one.
+extern bool reference_search;
 
 // Every UCI search starts at this entry of the key history, with the game's
 // repeatable positions (those since its last capture or pawn move, at most

@@ -19,6 +19,7 @@
 namespace korvan {
 
 bool own_book = true;
+bool reference_search = false;
 int64_t move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
 
 std::string lower(std::string s) {
@@ -117,6 +118,7 @@ void command_uci() {
     std::printf("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTIPV);
     std::printf("option name Ponder type check default false\n");
     std::printf("option name UCI_AnalyseMode type check default false\n");
+    std::printf("option name ReferenceSearch type check default false\n");
     print_strength_options();
     std::printf("uciok\n");
     announce_start();
@@ -193,6 +195,8 @@ void command_setoption(const std::vector<std::string>& words) {
         empty_table(true);
     } else if (key == "ownbook") {
         read_check("OwnBook", value, own_book);
+    } else if (key == "referencesearch") {
+        read_check("ReferenceSearch", value, reference_search);
     } else if (key == "ponder") {
         read_check("Ponder", value, ponder_allowed);
     } else if (key == "uci_analysemode") {

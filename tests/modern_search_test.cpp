@@ -266,13 +266,55 @@ TEST_F(ModernSearchTest, NoNullMoveInAPawnEndingZugzwang) {
         ASSERT_TRUE(parse_fen(fen, pos_, side_)) << fen;
         const int white = int16_t(uint16_t(pos_.words[SCORE]));
         const int stand = side_ == WHITE ? white : -white;
-        prepare_modern_thread(0);
+        prepare_modern_thread(0, 0);
         filter_game_history(-1);
         // A king move of the other side before it, which lets a null move be tried.
         const Square king = bit_scan(pos_.words[other_side(side_)] & pos_.words[KING]);
         const Move before = build_move(king + 8, king, king, KING, KING, EMPTY, 0);
         const int score = modern_search(pos_, side_, 8, 1, before, stand - 1, stand, false);
         EXPECT_LT(score, stand) << fen;
+    }
+}
+
+// The modern search's table keeps deeper and newer entries at one thread
+// too: an entry of another position stored deeper in the same search keeps
+// its slot, as does one of the same position more than two plies deeper
+// unless the new one is exact; a later search's store takes any slot, and a
+// store without a move keeps the move of the same position. The reference
+// search's stores, at one thread, still replace every slot.
+TEST_F(ModernSearchTest, TableKeepsDeeperAndNewerEntries) {
+    const PositionKey deep = 0x463B96181691FC9CULL;
+    const PositionKey other = deep ^ 0x77;  // the same slot
+    ASSERT_EQ(&tt_slot(deep), &tt_slot(other));
+    const struct {
+        PositionKey second;
+        Move move;
+        int depth;
+        uint8_t bound;
+        bool new_search;
+        TablePolicy policy;
+        bool replaced;
+        Move move_held;
+    } cases[] = {
+        {other, 222, 19, BOUND_LOWER, false, TablePolicy::DEPTH_AND_AGE, false, 111},
+        {other, 222, 20, BOUND_LOWER, false, TablePolicy::DEPTH_AND_AGE, true, 222},
+        {other, 222, 0, BOUND_LOWER, true, TablePolicy::DEPTH_AND_AGE, true, 222},
+        {deep, 222, 17, BOUND_LOWER, false, TablePolicy::DEPTH_AND_AGE, false, 111},
+        {deep, 222, 18, BOUND_LOWER, false, TablePolicy::DEPTH_AND_AGE, true, 222},
+        {deep, 222, 3, BOUND_EXACT, false, TablePolicy::DEPTH_AND_AGE, true, 222},
+        {deep, NO_MOVE, 18, BOUND_UPPER, false, TablePolicy::DEPTH_AND_AGE, true, 111},
+        {other, 222, 0, BOUND_LOWER, false, TablePolicy::REPLACE, true, 222},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth << ", bound " << int(c.bound) << ", new search " << c.new_search);
+        allocate_transposition_table();
+        tt_store(deep, 111, 50, BOUND_EXACT, 20, 0, TablePolicy::DEPTH_AND_AGE);
+        if (c.new_search) search("4k3/8/8/8/8/8/8/4K2R w K - 0 1", 1);
+        tt_store(c.second, c.move, -5, c.bound, c.depth, 0, c.policy);
+        const TranspositionEntry e = tt_read_slot(deep);
+        EXPECT_EQ(e.key, c.replaced ? c.second : deep);
+        EXPECT_EQ(e.depth, c.replaced ? c.depth : 20);
+        EXPECT_EQ(e.move, c.move_held);
     }
 }
 

@@ -35,7 +35,7 @@ constexpr int MODERN_MATE_BOUND = MATE_SCORE - KEY_HISTORY_SIZE;
 
 // What one searching thread keeps for the tree: move order, the line of each
 // node of the principal variation, and the static score of each node on the
-// way down. Each thread has its own (thread_local), made with the thread.
+// way down.
 struct ModernThread {
     int root_ply;  // key-history ply of the root
     int seldepth;  // deepest ply below the root reached
@@ -50,16 +50,20 @@ struct ModernThread {
     int completed_length;
     Move completed_line[MAX_PV_LENGTH];
 };
-extern thread_local constinit ModernThread modern_thread;
+// Each searching thread's: the main thread's is entry 0, helper n's entry n
+// (the memory of those never used is never touched).
+extern ModernThread modern_trees[MAX_SEARCH_THREADS];
+// The calling thread's entry, set by prepare_modern_thread.
+extern thread_local constinit ModernThread* modern_thread;
 
-// Readies the thread's state for a new search from root_ply: killers
-// cleared, history kept but halved.
-void prepare_modern_thread(int root_ply);
+// Readies thread number's state (0: the main thread) for a new search from
+// root_ply, as the calling thread's: killers cleared, history kept but halved.
+void prepare_modern_thread(int number, int root_ply);
 
 // The full-width search of the node at key-history ply ply (below the root),
 // side to move, after previous_move (NO_MOVE after a null move). pv: a node
 // of the principal variation, which takes no cut-off from the table and keeps
-// its line in modern_thread.pv.
+// its line in modern_thread->pv.
 int modern_search(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta, bool pv);
 
 // ---- Move order (modern_order.cpp) ----------------------------------------------

@@ -7,7 +7,8 @@
 
 namespace korvan {
 
-thread_local constinit ModernThread modern_thread{};
+ModernThread modern_trees[MAX_SEARCH_THREADS];
+thread_local constinit ModernThread* modern_thread = nullptr;
 
 namespace {
 
@@ -79,8 +80,9 @@ void update_history(int16_t& entry, int bonus) {
     entry = int16_t(entry + bonus - entry * magnitude / HISTORY_LIMIT);
 }
 
-void prepare_modern_thread(int root_ply) {
-    ModernThread& t = modern_thread;
+void prepare_modern_thread(int number, int root_ply) {
+    modern_thread = &modern_trees[number];
+    ModernThread& t = *modern_thread;
     t.root_ply = root_ply;
     t.seldepth = 0;
     t.completed_depth = 0;

@@ -61,7 +61,7 @@ void report_line(const Root& r, int depth, const RootMove& line, bool complete, 
     report.multipv = multipv;
     report.pv = r.limits.collect_pv ? line.line : nullptr;
     report.pv_length = r.limits.collect_pv ? line.length : 0;
-    report.seldepth = modern_thread.seldepth;
+    report.seldepth = modern_thread->seldepth;
     reporter->iteration(report);
 }
 
@@ -106,7 +106,7 @@ Move book_move(const Root& r) {
 
 int search_child(Root& r, Move m, int depth, int alpha, int beta, bool pv) {
     make_move(r.p, m, r.side, 1, r.previous_move);
-    modern_thread.pv_length[1] = 0;
+    modern_thread->pv_length[1] = 0;
     const int score = -modern_search(r.p, other_side(r.side), depth - 1, r.ply + 1, m, -beta, -alpha, pv);
     unmake_move(r.p, m, r.side, 1, r.key);
     return score;
@@ -136,7 +136,7 @@ int search_root(Root& r, int depth, int alpha, int beta, int first) {
         rm.score = -INFINITE_SCORE;
         if (score > best) best = score;
         if (score <= alpha) continue;
-        const ModernThread& t = modern_thread;
+        const ModernThread& t = *modern_thread;
         rm.score = score;
         rm.lower_bound = score >= beta;
         rm.length = 1 + std::min(t.pv_length[1], MAX_PV_LENGTH - 1);
@@ -145,6 +145,12 @@ int search_root(Root& r, int depth, int alpha, int beta, int first) {
         alpha = score;
     }
     return best;
+}
+
+// The root's static score, which its grandchildren compare theirs with.
+void set_root_static_eval(const Position& p, int side) {
+    const int white = int16_t(uint16_t(p.words[SCORE]));
+    modern_thread->static_eval[0] = in_check(p, side) ? -INFINITE_SCORE : side == WHITE ? white : -white;
 }
 
 void sort_from(Root& r, int first) {
@@ -245,8 +251,9 @@ void modern_search_as_helper(HelperRoot& root, int number) {
     Position& p = root.position;
     Root r{p, root.side, root.previous_move, root.ply, p.words[KEY], quiet, root.count, {}};
     for (int i = 0; i < root.count; ++i) r.moves[i] = RootMove{root.moves[i], -INFINITE_SCORE, -INFINITE_SCORE, false, 1, {root.moves[i]}};
-    prepare_modern_thread(root.ply);
-    ModernThread& t = modern_thread;
+    prepare_modern_thread(number, root.ply);
+    set_root_static_eval(p, root.side);
+    ModernThread& t = *modern_thread;
     helper_trees[number] = &t;
     Move best = root.candidate;
     int score = -INFINITE_SCORE;
@@ -280,9 +287,8 @@ SearchResult modern_search_with_limits(Position& p, int side, Move previous_move
     Move best = r.moves[0].move;
     int score = -INFINITE_SCORE;
     filter_game_history(root_ply);
-    prepare_modern_thread(root_ply);
-    const int white_score = int16_t(uint16_t(p.words[SCORE]));
-    modern_thread.static_eval[0] = in_check(p, side) ? -INFINITE_SCORE : side == WHITE ? white_score : -white_score;
+    prepare_modern_thread(0, root_ply);
+    set_root_static_eval(p, side);
     for (ModernThread*& tree : helper_trees) tree = nullptr;
     for (int i = 0; i < r.count; ++i) list[i] = r.moves[i].move;
     helpers_search_modern = true;

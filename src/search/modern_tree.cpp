@@ -85,7 +85,7 @@ struct MovePicker {
 
 // Orders the full-width node's moves, the one already searched (first) left out.
 void order_moves(MovePicker& picker, const Position& p, int side, int sply, Move first) {
-    const ModernThread& t = modern_thread;
+    const ModernThread& t = *modern_thread;
     int kept = 0;
     for (int i = 0; i < picker.count; ++i) {
         const Move m = picker.moves[i];
@@ -155,7 +155,7 @@ bool repeats(int ply, Move previous_move, uint64_t key) {
 }
 
 int quiesce(Position& p, int side, int ply, Move previous_move, int alpha, int beta, bool checked) {
-    ModernThread& t = modern_thread;
+    ModernThread& t = *modern_thread;
     const int sply = ply - t.root_ply;
     t.pv_length[sply] = 0;
     if (sply > t.seldepth) t.seldepth = sply;
@@ -224,7 +224,7 @@ int quiesce(Position& p, int side, int ply, Move previous_move, int alpha, int b
 
 template <bool Pv>
 int search(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
-    ModernThread& t = modern_thread;
+    ModernThread& t = *modern_thread;
     const int sply = ply - t.root_ply;
     if (Pv) t.pv_length[sply] = 0;
     if (ply >= KEY_HISTORY_SIZE - 1 || sply >= MODERN_MAX_PLY) return side_score(p, side);

@@ -266,7 +266,8 @@ TEST_F(ModernSearchTest, NoNullMoveInAPawnEndingZugzwang) {
         ASSERT_TRUE(parse_fen(fen, pos_, side_)) << fen;
         const int white = int16_t(uint16_t(pos_.words[SCORE]));
         const int stand = side_ == WHITE ? white : -white;
-        prepare_modern_thread(0, 0);
+        ModernThread tree;
+        prepare_modern_thread(tree, 0);
         filter_game_history(-1);
         // A king move of the other side before it, which lets a null move be tried.
         const Square king = bit_scan(pos_.words[other_side(side_)] & pos_.words[KING]);

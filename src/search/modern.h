@@ -33,9 +33,10 @@ constexpr int MODERN_MAX_PLY = 120;
 // Scores beyond this are mates (the bound the engine floor reads them by).
 constexpr int MODERN_MATE_BOUND = MATE_SCORE - KEY_HISTORY_SIZE;
 
-// What one searching thread keeps for the tree: move order, the line of each
-// node of the principal variation, and the static score of each node on the
-// way down.
+// What one searching thread keeps for the tree during one search: move
+// order, the line of each node of the principal variation, and the static
+// score of each node on the way down. Each search has it on its thread's
+// stack.
 struct ModernThread {
     int root_ply;  // key-history ply of the root
     int seldepth;  // deepest ply below the root reached
@@ -44,21 +45,12 @@ struct ModernThread {
     int static_eval[MODERN_MAX_PLY + 3];
     Move pv[MODERN_MAX_PLY + 2][MAX_PV_LENGTH];
     int pv_length[MODERN_MAX_PLY + 2];
-    // The thread's last whole iteration (depth 0: none in this search).
-    int completed_depth;
-    int completed_score;
-    int completed_length;
-    Move completed_line[MAX_PV_LENGTH];
 };
-// Each searching thread's: the main thread's is entry 0, helper n's entry n
-// (the memory of those never used is never touched).
-extern ModernThread modern_trees[MAX_SEARCH_THREADS];
-// The calling thread's entry, set by prepare_modern_thread.
+// The calling thread's, set by prepare_modern_thread.
 extern thread_local constinit ModernThread* modern_thread;
 
-// Readies thread number's state (0: the main thread) for a new search from
-// root_ply, as the calling thread's: killers cleared, history kept but halved.
-void prepare_modern_thread(int number, int root_ply);
+// Makes tree the calling thread's, empty, for a search from root_ply.
+void prepare_modern_thread(ModernThread& tree, int root_ply);
 
 // The full-width search of the node at key-history ply ply (below the root),
 // side to move, after previous_move (NO_MOVE after a null move). pv: a node

@@ -7,7 +7,6 @@
 
 namespace korvan {
 
-ModernThread modern_trees[MAX_SEARCH_THREADS];
 thread_local constinit ModernThread* modern_thread = nullptr;
 
 namespace {
@@ -80,17 +79,14 @@ void update_history(int16_t& entry, int bonus) {
     entry = int16_t(entry + bonus - entry * magnitude / HISTORY_LIMIT);
 }
 
-void prepare_modern_thread(int number, int root_ply) {
-    modern_thread = &modern_trees[number];
-    ModernThread& t = *modern_thread;
-    t.root_ply = root_ply;
-    t.seldepth = 0;
-    t.completed_depth = 0;
-    t.completed_length = 0;
-    for (auto& pair : t.killers) pair[0] = pair[1] = NO_MOVE;
-    for (auto& by_from : t.history)
+void prepare_modern_thread(ModernThread& tree, int root_ply) {
+    modern_thread = &tree;
+    tree.root_ply = root_ply;
+    tree.seldepth = 0;
+    for (auto& pair : tree.killers) pair[0] = pair[1] = NO_MOVE;
+    for (auto& by_from : tree.history)
         for (auto& by_to : by_from)
-            for (int16_t& entry : by_to) entry = int16_t(entry / 2);
+            for (int16_t& entry : by_to) entry = 0;
 }
 
 }  // namespace korvan

@@ -45,10 +45,16 @@ struct Root {
     RootMove moves[MAX_MOVES];
 };
 
-// The trees of the helpers of the running (or last) search, by helper
-// number: each helper sets its own as it starts; the main thread reads them
-// once the helpers have stopped.
-ModernThread* helper_trees[MAX_SEARCH_THREADS];
+// Each helper's last whole iteration in the running (or last) search, by
+// helper number (depth 0: none): the main thread empties them before it
+// wakes the helpers and reads them once they have stopped.
+struct CompletedLine {
+    int depth;
+    int score;
+    int length;
+    Move line[MAX_PV_LENGTH];
+};
+CompletedLine helper_lines[MAX_SEARCH_THREADS];
 
 void announce_root_move(const Root& r, int depth, Move m, int number) {
     if (r.limits.reporter && r.limits.reporter->root_move) r.limits.reporter->root_move(depth, m, number);
@@ -223,18 +229,18 @@ int depth_limit_of(const SearchLimits& limits) {
 // When a helper has finished a deeper iteration than the main thread, its
 // move, score and line are the search's, reported as that iteration's.
 void take_deeper_helper_line(Root& r, int completed, Move& best, int& score) {
-    const ModernThread* deepest = nullptr;
-    for (const ModernThread* tree : helper_trees)
-        if (tree && tree->completed_depth > (deepest ? deepest->completed_depth : completed)) deepest = tree;
+    const CompletedLine* deepest = nullptr;
+    for (const CompletedLine& c : helper_lines)
+        if (c.depth > (deepest ? deepest->depth : completed)) deepest = &c;
     if (!deepest) return;
     for (int i = 0; i < r.count; ++i)
-        if (same_move(r.moves[i].move, deepest->completed_line[0])) {
-            RootMove line{r.moves[i].move, deepest->completed_score, deepest->completed_score, false, deepest->completed_length, {}};
-            std::copy(deepest->completed_line, deepest->completed_line + line.length, line.line);
+        if (same_move(r.moves[i].move, deepest->line[0])) {
+            RootMove line{r.moves[i].move, deepest->score, deepest->score, false, deepest->length, {}};
+            std::copy(deepest->line, deepest->line + line.length, line.line);
             line.line[0] = r.moves[i].move;
             best = line.move;
             score = line.score;
-            report_line(r, deepest->completed_depth, line, true, 1);
+            report_line(r, deepest->depth, line, true, 1);
             return;
         }
 }
@@ -251,20 +257,20 @@ void modern_search_as_helper(HelperRoot& root, int number) {
     Position& p = root.position;
     Root r{p, root.side, root.previous_move, root.ply, p.words[KEY], quiet, root.count, {}};
     for (int i = 0; i < root.count; ++i) r.moves[i] = RootMove{root.moves[i], -INFINITE_SCORE, -INFINITE_SCORE, false, 1, {root.moves[i]}};
-    prepare_modern_thread(number, root.ply);
+    ModernThread tree;
+    prepare_modern_thread(tree, root.ply);
     set_root_static_eval(p, root.side);
-    ModernThread& t = *modern_thread;
-    helper_trees[number] = &t;
+    CompletedLine& completed = helper_lines[number];
     Move best = root.candidate;
     int score = -INFINITE_SCORE;
     // Every other helper starts a ply deeper, so that the threads are not all
     // at the same depth at once.
     for (int depth = 1 + (number & 1); depth <= root.depth_limit && !search_aborted; ++depth) {
         if (!iterate(r, depth, best, score) || search_aborted) break;
-        t.completed_depth = depth;
-        t.completed_score = score;
-        t.completed_length = r.moves[0].length;
-        std::copy(r.moves[0].line, r.moves[0].line + r.moves[0].length, t.completed_line);
+        completed.depth = depth;
+        completed.score = score;
+        completed.length = r.moves[0].length;
+        std::copy(r.moves[0].line, r.moves[0].line + r.moves[0].length, completed.line);
         publish_helper_line(number, HelperLine{depth, best, score});
     }
 }
@@ -287,9 +293,10 @@ SearchResult modern_search_with_limits(Position& p, int side, Move previous_move
     Move best = r.moves[0].move;
     int score = -INFINITE_SCORE;
     filter_game_history(root_ply);
-    prepare_modern_thread(0, root_ply);
+    ModernThread tree;
+    prepare_modern_thread(tree, root_ply);
     set_root_static_eval(p, side);
-    for (ModernThread*& tree : helper_trees) tree = nullptr;
+    for (CompletedLine& c : helper_lines) c.depth = 0;
     for (int i = 0; i < r.count; ++i) list[i] = r.moves[i].move;
     helpers_search_modern = true;
     // The helpers go on past a depth limit until the main thread ends: what

@@ -357,11 +357,11 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
             score = -search<Pv>(p, other, new_depth, ply + 1, m, -beta, -alpha);
         } else {
             int reduction = 0;
-            if (depth >= REDUCTION_DEPTH && quiet && !gives_check && !checked) {
+            // Neither captures, promotions, checks nor killers are reduced.
+            if (depth >= REDUCTION_DEPTH && quiet && !gives_check && !checked && !killer) {
                 reduction = late_move_reduction(depth, searched + 1);
                 if (Pv) --reduction;
                 if (!improving) ++reduction;
-                if (killer) --reduction;
                 reduction -= t.history[side][move_from(m)][move_to(m)] / HISTORY_REDUCTION_STEP;
                 if (reduction > new_depth - 1) reduction = new_depth - 1;
                 if (reduction < 0) reduction = 0;

@@ -179,7 +179,10 @@ SearchResult run_search(Activity activity, int64_t start_ms) {
     running.planned = activity == Activity::PONDERING || deadlines.planned;
     running.track = start_track(read_steady_ms());
     MoveList list;
-    running.root_count = generate_moves(game.game_position, list, game.side_to_move, game.last_move, 0);
+    // The root moves of the search that runs: the modern one plays by the rules.
+    running.root_count = player.reference_search
+                             ? generate_moves(game.game_position, list, game.side_to_move, game.last_move, 0)
+                             : generate_legal_moves(game.game_position, game.side_to_move, game.last_move, list);
 
     SearchLimits limits;
     limits.modern = !player.reference_search;

@@ -70,7 +70,7 @@ run_player() {
     engine_pid=$ENGINE_PID
     exec {to_engine}>&"${ENGINE[1]}" {from_engine}<&"${ENGINE[0]}"
     eval "exec ${ENGINE[1]}>&- ${ENGINE[0]}<&-"
-    printf 'xboard\nprotover 2\npost\nst 1000\n' >&"$to_engine"
+    printf 'xboard\nprotover 2\noption ReferenceSearch=1\npost\nst 1000\n' >&"$to_engine"
     while IFS= read -r command; do
         if [ "$command" != "#sync" ]; then
             printf '%s\n' "$command" >&"$to_engine"

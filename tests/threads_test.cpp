@@ -222,6 +222,28 @@ TEST_F(ThreadsTest, HelperMadeBeforeASearchEndsWithIt) {
     }
 }
 
+// The modern search with helpers, to a depth and to a node limit, with one
+// line and with three: a legal move, the position and the game's key history
+// unchanged, and the helpers' nodes counted in a search long enough for them
+// to have started.
+TEST_F(ThreadsTest, ModernSearchWithHelpers) {
+    set_search_threads(4);
+    for (int lines : {1, 3}) {
+        SCOPED_TRACE(lines);
+        for (SearchLimits limits : {depth(12), guarded(200000)}) {
+            allocate_transposition_table();
+            limits.modern = true;
+            limits.multipv = lines;
+            const SearchResult result = run(limits, 41);
+            EXPECT_TRUE(result.searched);
+            EXPECT_TRUE(legal(result.best));
+            if (limits.guarded) {
+                EXPECT_GT(searched_nodes(), node_count);
+            }
+        }
+    }
+}
+
 // With one thread every store replaces the slot. While helpers search, an
 // entry of another position stored deeper in the same search is kept; the
 // same position, a later search or a new game's table always take the slot.

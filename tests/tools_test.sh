@@ -22,8 +22,15 @@ perft)
     [ "$(grep -cE '^[a-h][1-8][a-h][1-8]q? [0-9]+$' <<<"$out")" -eq 24 ] || fail "divide should list 24 root moves"
     sum=$(awk '/^[a-h][1-8][a-h][1-8]/ {s += $2} END {print s}' <<<"$out")
     [ "$sum" = 482 ] && grep -qx "leaves 482" <<<"$out" || fail "divide sum $sum"
+    # --rules counts every promotion: Kiwipete's published 2039 at depth 2
+    # (2035 by the reference generator), divided by root move in either order.
+    kiwipete="r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"
+    out=$("$perft" "$kiwipete" 2 --rules) || fail "--rules exited non-zero"
+    grep -qx "leaves 2039" <<<"$out" || fail "Kiwipete depth 2 by the rules: $out"
+    out=$("$perft" "8/P7/8/8/8/8/7p/K6k w - - 0 1" 2 --rules --divide) || fail "--rules --divide exited non-zero"
+    [ "$(grep -cE '^a7a8[qrbn] [0-9]+$' <<<"$out")" -eq 4 ] || fail "--divide --rules should list four promotions: $out"
     # Bad input: a clear message on standard error and exit status 2, never a crash.
-    for args in "" "$start" "$start|0" "$start|x" "$start|3|--bogus" "not a fen|3" "8/8/8/8/8/8/8/8 w - - 0 1|3" \
+    for args in "" "$start" "$start|0" "$start|x" "$start|3|--bogus" "$start|3|--rules|--rules" "$start|3|--divide|--rules|x" "not a fen|3" "8/8/8/8/8/8/8/8 w - - 0 1|3" \
                 "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1|3" "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -|2"; do
         IFS='|' read -ra argv <<<"$args"
         err=$("$perft" "${argv[@]}" 2>&1 >/dev/null)

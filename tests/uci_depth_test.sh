@@ -37,6 +37,7 @@ for c in "${cases[@]}"; do
     } >xboard.in
     {
         echo uci
+        echo "setoption name ReferenceSearch value true"
         if [ "$fen" = startpos ]; then echo "position startpos moves $moves"; else echo "position fen $fen moves $moves"; fi
         echo "go depth $depth"
     } >uci.in

@@ -1,9 +1,11 @@
 // Counts the leaves of the legal move tree of a position through the engine's
 // own move generator and make/unmake.
 //
-//   perft "<FEN>" <depth> [--divide]
+//   perft "<FEN>" <depth> [--divide] [--rules]
 //
-// --divide also lists the count below each root move.
+// --divide also lists the count below each root move; --rules counts the
+// moves by the rules of chess (every promotion, castling whatever attacks the
+// rook), as the modern search plays them, instead of the reference generator's.
 
 #include <cerrno>
 #include <chrono>
@@ -19,19 +21,21 @@ using namespace korvan;
 namespace {
 
 int usage(const char* message) {
-    std::fprintf(stderr, "perft: %s\nusage: perft \"<FEN>\" <depth 1-20> [--divide]\n", message);
+    std::fprintf(stderr, "perft: %s\nusage: perft \"<FEN>\" <depth 1-20> [--divide] [--rules]\n", message);
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 4) return usage("expected a FEN and a depth");
-    bool divide = false;
-    if (argc == 4) {
-        if (std::strcmp(argv[3], "--divide") != 0) return usage("unknown option");
-        divide = true;
+    if (argc < 3 || argc > 5) return usage("expected a FEN and a depth");
+    bool divide = false, rules = false;
+    for (int i = 3; i < argc; ++i) {
+        if (!divide && std::strcmp(argv[i], "--divide") == 0) divide = true;
+        else if (!rules && std::strcmp(argv[i], "--rules") == 0) rules = true;
+        else return usage("unknown option");
     }
+    const auto count = rules ? perft_by_rules : perft;
     char* end = nullptr;
     errno = 0;
     const long depth = std::strtol(argv[2], &end, 10);
@@ -48,10 +52,10 @@ int main(int argc, char** argv) {
     uint64_t leaves = 0;
     if (divide && depth > 1) {
         MoveList list;
-        const int count = generate_moves(p, list, side, NO_MOVE, 0);
-        for (int i = 0; i < count; ++i) {
+        const int moves = rules ? generate_legal_moves(p, side, NO_MOVE, list) : generate_moves(p, list, side, NO_MOVE, 0);
+        for (int i = 0; i < moves; ++i) {
             make_move(p, list[i], side, 0, NO_MOVE);
-            const uint64_t below = perft(p, other_side(side), list[i], int(depth) - 1);
+            const uint64_t below = count(p, other_side(side), list[i], int(depth) - 1);
             unmake_move(p, list[i], side, 0, 0);
             char text[6];
             move_to_text(list[i], text);
@@ -59,7 +63,7 @@ int main(int argc, char** argv) {
             leaves += below;
         }
     } else {
-        leaves = perft(p, side, NO_MOVE, int(depth));
+        leaves = count(p, side, NO_MOVE, int(depth));
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("leaves %llu\ntime %.3f s\nleaves/s %.0f\n", (unsigned long long)leaves, seconds,

@@ -355,4 +355,25 @@ Move find_legal_move(const Position& p, const MoveContext& context, Move wanted)
 // counted by the length of its move lists.
 uint64_t perft(Position& p, int side, Move previous_move, int depth);
 
+// ---- Move generation by the rules of chess ------------------------------------
+
+// The generator above promotes to a queen only and castles only when the rook's
+// square (and, queen side, the b-file square) is not attacked either. These
+// lists hold every legal move by the rules: each promotion four times (queen,
+// rook, bishop, knight, in that order), castling whenever the king is out of
+// check and neither crosses nor reaches an attacked square. Each is in
+// generation order, unsorted, with the order scores generate_moves gives.
+// The captures (en passant and promotions with capture included):
+int generate_rules_captures(const Position& p, const MoveContext& context, Move* list);
+// The moves that capture nothing (promotions and castling included):
+int generate_rules_quiets(const Position& p, const MoveContext& context, Move* list);
+// All of them:
+int generate_rules_moves(const Position& p, const MoveContext& context, Move* list);
+// All of them, with the context worked out here.
+int generate_legal_moves(const Position& p, int side, Move previous_move, Move* list);
+// The legal move whose identity is wanted's, by the rules, or NO_MOVE.
+Move find_rules_move(const Position& p, const MoveContext& context, Move wanted);
+// perft by the rules.
+uint64_t perft_by_rules(Position& p, int side, Move previous_move, int depth);
+
 }  // namespace korvan

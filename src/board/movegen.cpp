@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <initializer_list>
 
 #include "board/board.h"
 
@@ -146,8 +147,10 @@ template <PieceCode Kind>
 // One pass of the generator over a position for one stage: what its steps
 // read, and the list they append to. Each step returns false once the list is
 // full (for STAGE_ANY, once it has found a move), and the pass ends there.
-// The steps are inlined into generate_stage, one copy per stage.
-template <int Stage>
+// The steps are inlined into generate_stage, one copy per stage. Rules: the
+// moves by the rules of chess, every promotion and castling whatever attacks
+// the rook (only for the stages that build lists).
+template <int Stage, bool Rules = false>
 struct StagePass {
     static constexpr bool COUNTING = Stage == STAGE_COUNT || Stage == STAGE_ANY;
 
@@ -176,6 +179,20 @@ struct StagePass {
         list[count++] = build_scored_move(from, to, to, kind, placed, captured, castling, int16_t(score));
     }
 
+    // append for a pawn's move to the last rank under the rules: the queen,
+    // then the under-promotions (rook, bishop, knight), each its own move;
+    // false when the list has no room for all four.
+    [[gnu::always_inline]] inline bool append_promotions(Square from, Square to) {
+        if (count + 4 > capacity) return false;
+        const PieceCode captured = Stage == STAGE_QUIETS ? EMPTY : PieceCode(p.squares[to]);
+        const int base = captured == EMPTY ? -piece_square_value(PAWN, from, side) : 16 * MaterialValue[captured];
+        for (const PieceCode placed : {QUEEN, ROOK, BISHOP, KNIGHT}) {
+            const int score = captured == EMPTY ? base + piece_square_value(placed, to, side) : base - MaterialValue[placed];
+            list[count++] = build_scored_move(from, to, to, PAWN, placed, captured, castling, int16_t(score));
+        }
+        return true;
+    }
+
     // The legal moves of one piece to those of its targets the stage allows.
     [[gnu::always_inline]] inline bool add_targets(PieceCode kind, Square from, Bitboard targets) {
         targets &= kind == KING ? allowed : allowed & c.evasions;
@@ -199,6 +216,12 @@ struct StagePass {
             // No position of a real game has more than MAX_MOVES legal moves; a
             // made-up one (a board full of queens) is cut off there rather
             // than written past the caller's list.
+            if constexpr (Rules) {
+                if (kind == PAWN && (last_rank & SetMask[to])) {
+                    if (!append_promotions(from, to)) return false;
+                    continue;
+                }
+            }
             if (count == capacity) return false;
             append(kind, from, to);
         }
@@ -295,7 +318,8 @@ struct StagePass {
 
     // Castling, king side first: the king on its home square and out of
     // check, the squares between it and the rook empty, and neither the
-    // squares the king crosses nor the rook's own square attacked.
+    // squares the king crosses nor the rook's own square attacked. Under the
+    // rules only the squares the king crosses and reaches count.
     [[gnu::always_inline]] inline void castling_moves() {
         const Square k = king_square;
         const Square home = side == WHITE ? 4 : 60;
@@ -305,12 +329,12 @@ struct StagePass {
             const uint64_t queen_side = side == WHITE ? CASTLE_WQ : CASTLE_BQ;
             if ((castling & king_side) && p.squares[k + 1] == EMPTY && p.squares[k + 2] == EMPTY &&
                 p.squares[k + 3] == ROOK && (own & SetMask[k + 3]) && !square_attacked(p, other, k + 1) &&
-                !square_attacked(p, other, k + 2) && !square_attacked(p, other, k + 3))
+                !square_attacked(p, other, k + 2) && (Rules || !square_attacked(p, other, k + 3)))
                 add_castling(k, k + 2, k + 3, k + 1);
             if ((castling & queen_side) && p.squares[k - 1] == EMPTY && p.squares[k - 2] == EMPTY &&
                 p.squares[k - 3] == EMPTY && p.squares[k - 4] == ROOK && (own & SetMask[k - 4]) &&
                 !square_attacked(p, other, k - 1) && !square_attacked(p, other, k - 2) &&
-                !square_attacked(p, other, k - 3) && !square_attacked(p, other, k - 4))
+                (Rules || (!square_attacked(p, other, k - 3) && !square_attacked(p, other, k - 4))))
                 add_castling(k, k - 2, k - 4, k - 1);
         }
     }
@@ -335,9 +359,10 @@ struct StagePass {
 // Generation order: pieces by kind, each kind's pieces from the lowest square
 // up, each piece's targets from the lowest square up; then en passant; then
 // castling, king side first. A stage keeps that order among its own moves.
-template <int Stage>
+template <int Stage, bool Rules = false>
 KORVAN_HOT int generate_stage(const Position& p, const MoveContext& c, Move* list, int capacity, Bitboard origins) {
-    StagePass<Stage> pass{p, c, list, capacity, origins};
+    static_assert(!Rules || !StagePass<Stage>::COUNTING, "the rules' stages build lists");
+    StagePass<Stage, Rules> pass{p, c, list, capacity, origins};
     pass.run();
     return pass.count;
 }
@@ -493,6 +518,54 @@ KORVAN_HOT int has_no_legal_move(Position& p, int side, Move previous_move, int 
     MoveContext c;
     prepare_moves(p, side, previous_move, in_check(p, side), c);
     return generate_stage<STAGE_ANY>(p, c, nullptr, 1, ~Bitboard(0)) == 0;
+}
+
+// ---- By the rules of chess ----------------------------------------------------
+
+int generate_rules_captures(const Position& p, const MoveContext& c, Move* list) {
+    return generate_stage<STAGE_CAPTURES, true>(p, c, list, MAX_MOVES, ~Bitboard(0));
+}
+
+int generate_rules_quiets(const Position& p, const MoveContext& c, Move* list) {
+    return generate_stage<STAGE_QUIETS, true>(p, c, list, MAX_MOVES, ~Bitboard(0));
+}
+
+int generate_rules_moves(const Position& p, const MoveContext& c, Move* list) {
+    return generate_stage<STAGE_ALL, true>(p, c, list, MAX_MOVES, ~Bitboard(0));
+}
+
+int generate_legal_moves(const Position& p, int side, Move previous_move, Move* list) {
+    MoveContext c;
+    prepare_moves(p, side, previous_move, in_check(p, side), c);
+    return generate_rules_moves(p, c, list);
+}
+
+Move find_rules_move(const Position& p, const MoveContext& c, Move wanted) {
+    const Move identity = move_identity(wanted);
+    const Square from = move_from(wanted);
+    if (identity == 0 || !(c.own & SetMask[from]) || p.squares[from] != uint64_t(move_piece(wanted))) return NO_MOVE;
+    // The moves of the one piece on the wanted move's origin: at most 27 (a
+    // queen; a pawn has 12 at most, three targets with four promotions each).
+    Move list[32];
+    const int count = move_captured(wanted) == EMPTY
+                          ? generate_stage<STAGE_QUIETS, true>(p, c, list, 32, SetMask[from])
+                          : generate_stage<STAGE_CAPTURES, true>(p, c, list, 32, SetMask[from]);
+    for (int i = 0; i < count; ++i)
+        if (move_identity(list[i]) == identity) return list[i];
+    return NO_MOVE;
+}
+
+uint64_t perft_by_rules(Position& p, int side, Move previous_move, int depth) {
+    MoveList list;
+    const int count = generate_legal_moves(p, side, previous_move, list);
+    if (depth <= 1) return uint64_t(count);
+    uint64_t leaves = 0;
+    for (int i = 0; i < count; ++i) {
+        make_move(p, list[i], side, 0, previous_move);
+        leaves += perft_by_rules(p, other_side(side), list[i], depth - 1);
+        unmake_move(p, list[i], side, 0, 0);
+    }
+    return leaves;
 }
 
 }  // namespace korvan

@@ -33,6 +33,7 @@ struct PlayerSettings {
     // Engine options.
     int multipv = 1;
     bool own_book = true;
+    bool reference_search = false;  // "ReferenceSearch": the default mode's search, not the modern one
     std::string book_file = "book.bin";
 };
 extern PlayerSettings player;

@@ -34,8 +34,10 @@ void write_features() {
         "feature variants=\"normal\"\n"
         "feature option=\"MultiPV -spin %d 1 %d\"\n"
         "feature option=\"OwnBook -check %d\"\n"
-        "feature option=\"Book File -file %s\"\n",
-        player.multipv, MAX_MULTIPV, player.own_book ? 1 : 0, shown(player.book_file).c_str());
+        "feature option=\"Book File -file %s\"\n"
+        "feature option=\"ReferenceSearch -check %d\"\n",
+        player.multipv, MAX_MULTIPV, player.own_book ? 1 : 0, shown(player.book_file).c_str(),
+        player.reference_search ? 1 : 0);
     write_strength_features();
     std::printf("feature done=1\n");
 }
@@ -118,6 +120,8 @@ void command_option(const std::string& line) {
         player.multipv = int(n);
     } else if (name == "OwnBook") {
         player.own_book = value == "1" || value == "true";
+    } else if (name == "ReferenceSearch") {
+        player.reference_search = value == "1" || value == "true";
     } else if (name == "Book File") {
         if (reopen_book(value) != BookOpening::OPENED)
             std::printf("tellusererror Book file %s cannot be read; playing without a book\n", shown(value).c_str());

@@ -179,9 +179,13 @@ SearchResult run_search(Activity activity, int64_t start_ms) {
     running.planned = activity == Activity::PONDERING || deadlines.planned;
     running.track = start_track(read_steady_ms());
     MoveList list;
-    running.root_count = generate_moves(game.game_position, list, game.side_to_move, game.last_move, 0);
+    // The root moves of the search that runs: the modern one plays by the rules.
+    running.root_count = player.reference_search
+                             ? generate_moves(game.game_position, list, game.side_to_move, game.last_move, 0)
+                             : generate_legal_moves(game.game_position, game.side_to_move, game.last_move, list);
 
     SearchLimits limits;
+    limits.modern = !player.reference_search;
     limits.depth_limit = xboard_settings.max_depth;
     limits.use_book = player.own_book && activity != Activity::ANALYZING;
     limits.guarded = true;
@@ -210,10 +214,11 @@ SearchResult run_search(Activity activity, int64_t start_ms) {
     return result;
 }
 
-// The generated move of the game's position with m's identity, or NO_MOVE.
+// The legal move of the game's position (by the rules, under-promotions
+// included) with m's identity, or NO_MOVE.
 Move generated_here(Move m) {
     MoveList list;
-    const int count = generate_moves(game.game_position, list, game.side_to_move, game.last_move, 0);
+    const int count = generate_legal_moves(game.game_position, game.side_to_move, game.last_move, list);
     for (int i = 0; i < count; ++i)
         if (m != NO_MOVE && same_move(list[i], m)) return list[i];
     return NO_MOVE;

@@ -9,6 +9,7 @@
 #include "eval/eval.h"
 #include "game/state.h"
 #include "search/helpers.h"
+#include "search/modern.h"
 #include "search/search.h"
 
 namespace korvan {
@@ -261,6 +262,7 @@ void take_deeper_helper_line(Root& r, int completed, Move& candidate, int& score
 }  // namespace
 
 void search_as_helper(HelperRoot& root, int number) {
+    if (helpers_search_modern) return modern_search_as_helper(root, number);
     node_count = 0;
     search_aborted = false;
     search_poll_node = HELPER_CHECK_INTERVAL;
@@ -285,6 +287,7 @@ void search_as_helper(HelperRoot& root, int number) {
 }
 
 SearchResult search_with_limits(Position& p, int side, Move previous_move, int root_ply, const SearchLimits& limits) {
+    if (limits.modern) return modern_search_with_limits(p, side, previous_move, root_ply, limits);
     node_count = 0;
     if (tt_shared_by_threads) tt_search_age = (tt_search_age + 1) & 3;  // this search's entries are the newest
     forget_helper_nodes();

@@ -6,11 +6,14 @@ namespace korvan {
 
 namespace {
 
-// The legal move of side in p whose identity is wanted's, or NO_MOVE.
+// The legal move of side in p whose identity is wanted's, or NO_MOVE: by the
+// rules of chess, so that the modern search's lines (an under-promotion, a
+// castling past an attacked rook) are taken whole; every move the reference
+// generator makes is among them.
 Move legal_move_like(Position& p, int side, Move previous_move, Move wanted) {
     if (wanted == NO_MOVE) return NO_MOVE;
     MoveList list;
-    const int count = generate_moves(p, list, side, previous_move, 0);
+    const int count = generate_legal_moves(p, side, previous_move, list);
     for (int i = 0; i < count; ++i)
         if (same_move(list[i], wanted)) return list[i];
     return NO_MOVE;

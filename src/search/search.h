@@ -186,12 +186,13 @@ inline void tt_prefetch(uint64_t key) {
 #endif
 }
 
-// While helpers search (tt_shared_by_threads), stores follow the policy of
-// tt_store_shared below, and each entry carries the search's age in the two
-// move bits above the identity. The search of one thread stores every entry
-// over what its slot holds.
+// While helpers search (tt_shared_by_threads), the reference search's stores
+// follow the policy of tt_store_shared below, and each entry carries the
+// search's age in the two move bits above the identity. The reference search
+// of one thread stores every entry over what its slot holds; the modern
+// search keeps its slots by tt_store_kept at any number of threads.
 extern bool tt_shared_by_threads;
-// Counts the searches with helpers, modulo 4.
+// Counts the searches with helpers, and every modern search, modulo 4.
 extern unsigned tt_search_age;
 
 // The store of a search with helpers: a slot that already holds the very
@@ -213,11 +214,46 @@ inline void tt_store_shared(TableSlot& slot, uint64_t key, uint64_t data, int de
     tt_store_half(slot.check, key ^ tt_check_mix(data));
 }
 
-inline void tt_store(uint64_t key, Move move, int score, uint8_t bound, int depth, int from_quiescence) {
+// The rule a store keeps its slot by, chosen by the search that stores.
+enum class TablePolicy : uint8_t {
+    // The reference search's: every store replaces what its slot holds
+    // (sharing the slot as tt_store_shared says while helpers search).
+    REPLACE,
+    // The modern search's, at any number of threads: tt_store_kept.
+    DEPTH_AND_AGE,
+};
+
+// The store of the modern search, whose entries always carry the search's
+// age: an entry of this search (generation and age) for another position
+// stored at a greater depth keeps its slot; so does one of the same position
+// stored more than two plies deeper, unless the new entry is exact. A store
+// without a move keeps the move held for the same position. As in
+// tt_store_shared, the very entry the slot holds is not written again.
+inline void tt_store_kept(TableSlot& slot, uint64_t key, uint64_t data, int depth, uint8_t bound) {
+    const uint64_t held = tt_load_half(slot.data);
+    const uint64_t held_key = tt_load_half(slot.check) ^ tt_check_mix(held);
+    const bool current = held >> 59 == tt_generation && (held >> 30 & 3) == tt_search_age;
+    const int held_depth = int8_t(uint8_t(held >> 48));
+    if (held_key == key) {
+        if (held == data || (current && bound != BOUND_EXACT && held_depth > depth + 2)) return;
+        if ((data & MOVE_IDENTITY_MASK) == 0) data |= held & MOVE_IDENTITY_MASK;
+    } else if (current && held_depth > depth) {
+        return;
+    }
+    tt_store_half(slot.data, data);
+    tt_store_half(slot.check, key ^ tt_check_mix(data));
+}
+
+inline void tt_store(uint64_t key, Move move, int score, uint8_t bound, int depth, int from_quiescence,
+                     TablePolicy policy = TablePolicy::REPLACE) {
     TableSlot& slot = tt_slot(key);
     const uint64_t data = uint64_t(uint32_t(move_identity(move))) | uint64_t(uint16_t(int16_t(score))) << 32 |
                           uint64_t(uint8_t(int8_t(depth > 127 ? 127 : depth < -128 ? -128 : depth))) << 48 |
                           uint64_t(uint8_t((bound & 3) | (from_quiescence ? 4 : 0) | (tt_generation << 3))) << 56;
+    if (policy == TablePolicy::DEPTH_AND_AGE) {
+        tt_store_kept(slot, key, data | uint64_t(tt_search_age) << 30, depth, bound);
+        return;
+    }
     if (tt_shared_by_threads) [[unlikely]] {
         tt_store_shared(slot, key, data | uint64_t(tt_search_age) << 30, depth);
         return;
@@ -398,6 +434,10 @@ struct SearchReporter {
 constexpr int DEFAULT_DEPTH_LIMIT = 96;
 
 struct SearchLimits {
+    // Which search plays: the reference search (the default xboard mode's,
+    // alpha-beta without pruning) or the modern one (modern.h), which the
+    // player mode and UCI choose unless told otherwise.
+    bool modern = false;
     int depth_limit = DEFAULT_DEPTH_LIMIT;
     bool use_book = true;
     // The game's age in half-moves, which decides whether the book is asked;

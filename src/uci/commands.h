@@ -14,6 +14,9 @@ namespace korvan {
 // analyses ("UCI_AnalyseMode"), when no go plays from the book.
 extern bool own_book;
 extern bool analyse_mode;
+// Whether "go" searches with the reference search, as the default xboard
+// mode does ("ReferenceSearch"), instead of the modern one.
+extern bool reference_search;
 
 // Whether the last "position" was set up whole, every move of it played: a
 // refused setup keeps the game before it and an illegal move cuts the moves

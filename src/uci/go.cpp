@@ -174,6 +174,7 @@ GoRequest parse_go(const std::vector<std::string>& words) {
 
 SearchLimits limits_of(const GoRequest& go, int side, int64_t arrival_ms, int64_t overhead_ms) {
     SearchLimits limits;
+    limits.modern = !reference_search;
     limits.depth_limit = int(std::clamp<int64_t>(go.depth, INT32_MIN, INT32_MAX));
     limits.use_book = own_book && may_answer_from_book(go);
     limits.book_ply = game.plies_played;

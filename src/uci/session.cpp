@@ -20,6 +20,7 @@ namespace korvan {
 
 bool own_book = true;
 bool analyse_mode = false;
+bool reference_search = false;
 int64_t move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
 
 std::string lower(std::string s) {
@@ -118,6 +119,7 @@ void command_uci() {
     std::printf("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTIPV);
     std::printf("option name Ponder type check default false\n");
     std::printf("option name UCI_AnalyseMode type check default false\n");
+    std::printf("option name ReferenceSearch type check default false\n");
     print_strength_options();
     std::printf("uciok\n");
     announce_start();
@@ -198,6 +200,8 @@ void command_setoption(const std::vector<std::string>& words) {
         empty_table(true);
     } else if (key == "ownbook") {
         read_check("OwnBook", value, own_book);
+    } else if (key == "referencesearch") {
+        read_check("ReferenceSearch", value, reference_search);
     } else if (key == "ponder") {
         read_check("Ponder", value, ponder_allowed);
     } else if (key == "uci_analysemode") {

@@ -46,8 +46,9 @@ protected:
         EngineStateTest::TearDown();
     }
 
-    static SearchLimits guarded_limits(int depth) {
+    static SearchLimits guarded_limits(int depth, bool modern = false) {
         SearchLimits limits;
+        limits.modern = modern;
         limits.depth_limit = depth;
         limits.guarded = true;
         limits.collect_pv = true;
@@ -57,14 +58,14 @@ protected:
 
     // The moves of a game of plies moves that the options play against
     // themselves from the start position, on an emptied table.
-    static std::vector<std::string> self_play(int plies) {
+    static std::vector<std::string> self_play(int plies, bool modern = false) {
         clear_transposition_table();
         renew_level_random();
         FenPosition s = load_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
         Move previous = NO_MOVE;
         std::vector<std::string> moves;
         for (int ply = 0; ply < plies; ++ply) {
-            const SearchResult r = search_at_strength(s.p, s.side, previous, ply, guarded_limits(DEFAULT_DEPTH_LIMIT));
+            const SearchResult r = search_at_strength(s.p, s.side, previous, ply, guarded_limits(DEFAULT_DEPTH_LIMIT, modern));
             if (r.best == NO_MOVE) break;
             moves.push_back(move_text(r.best));
             make_move(s.p, r.best, s.side, 1, previous);
@@ -201,6 +202,16 @@ TEST_F(LevelTest, AFixedSeedReplaysTheGame) {
         another |= self_play(40) != first;
     }
     EXPECT_TRUE(another);
+}
+
+// The levels' node budgets were measured on the reference search, so a level
+// plays on it even when the front end picks the modern search: the same seed
+// plays the same game through both.
+TEST_F(LevelTest, ALevelPlaysOnTheReferenceSearch) {
+    strength.limit_strength = true;
+    strength.elo = 1600;
+    strength.seed = 77;
+    EXPECT_EQ(self_play(30, true), self_play(30, false));
 }
 
 // Over positions from random games, the weakest level plays only legal moves

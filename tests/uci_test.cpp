@@ -252,7 +252,8 @@ TEST_F(UciPositionTest, OnlyAPositionTakenWholeIsTheFrontEndsGame) {
 }
 
 // The generator makes queen promotions only and castles only with the rook's
-// square unattacked: such received moves are legal, but no search plays them.
+// square unattacked: such received moves are legal, but the reference search
+// never plays them. The modern search plays every legal move.
 TEST_F(UciPositionTest, LegalMovesTheSearchCannotPlay) {
     const struct {
         const char* fen;
@@ -272,7 +273,8 @@ TEST_F(UciPositionTest, LegalMovesTheSearchCannotPlay) {
         command_position(words_of(std::string("position fen ") + c.fen));
         const Move m = legal_move_named(c.move);
         ASSERT_NE(m, NO_MOVE) << c.fen << " " << c.move;
-        EXPECT_EQ(searchable_move(m), c.searchable) << c.fen << " " << c.move;
+        EXPECT_EQ(searchable_move(m, false), c.searchable) << c.fen << " " << c.move;
+        EXPECT_TRUE(searchable_move(m, true)) << c.fen << " " << c.move;
     }
 }
 

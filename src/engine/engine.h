@@ -67,10 +67,11 @@ void start_game(const Position& p, int side, Move last_move, HistoryLayout layou
 // the king taking its own rook (e1h1 for e1g1, e8a8 for e8c8).
 Move legal_move_named(std::string_view text);
 
-// Whether the searches can play m in the game's position: the move generator
-// makes it. A legal move it does not make (an under-promotion, castling with
+// Whether the search can play m in the game's position. The modern search
+// plays every legal move; the reference search only those its generator
+// makes, so a legal move it does not make (an under-promotion, castling with
 // the rook's square attacked) is taken from a front end but never searched.
-bool searchable_move(Move m);
+bool searchable_move(Move m, bool modern);
 
 // Whether a FEN holds only what a FEN may: piece letters, digits and rank
 // separators in its placement, w or b (W, B) as the side to move, and no NUL

@@ -81,6 +81,9 @@ SearchResult search_at_strength(Position& p, int side, Move previous_move, int r
     level.use_book = false;
     if (plan.full) return search_with_limits(p, side, previous_move, root_ply, level);
 
+    // The levels' node budgets were measured on the reference search: a level
+    // plays on it whichever search the front end picked.
+    level.modern = false;
     level.guarded = true;
     level.node_limit = std::min(limits.node_limit, plan.nodes);
     level.multipv = std::max(limits.multipv, plan.lines);

@@ -126,9 +126,10 @@ Move legal_move_named(std::string_view text) {
     return m != NO_MOVE || promotion ? m : castling_by_the_rules(squares);
 }
 
-bool searchable_move(Move m) {
+bool searchable_move(Move m, bool modern) {
     MoveList list;
-    const int count = generate_moves(game.game_position, list, game.side_to_move, game.last_move, 0);
+    const int count = modern ? generate_legal_moves(game.game_position, game.side_to_move, game.last_move, list)
+                             : generate_moves(game.game_position, list, game.side_to_move, game.last_move, 0);
     for (int i = 0; i < count; ++i)
         if (same_move(list[i], m)) return true;
     return false;

@@ -94,7 +94,7 @@ std::vector<Move> named_root_moves(const std::vector<std::string>& texts) {
     for (const std::string& text : texts) {
         const Move m = legal_move_named(text);
         if (m == NO_MOVE) info_string("go: searchmoves " + text + " is no legal move here; ignored");
-        else if (!searchable_move(m)) info_string("go: searchmoves " + text + " is legal but no search plays it; ignored");
+        else if (!searchable_move(m, !reference_search)) info_string("go: searchmoves " + text + " is legal but no search plays it; ignored");
         else named.push_back(m);
     }
     if (!texts.empty() && named.empty()) info_string("go: searchmoves names no move to search; searching every move");

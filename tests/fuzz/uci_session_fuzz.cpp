@@ -184,7 +184,8 @@ bool go_keyword(const std::string& w) {
 }
 
 // The root moves a go line names after "searchmoves" (each list running to
-// the next keyword) that the generator makes here; empty: every move.
+// the next keyword) that the search plays here (the reference search only the
+// generator's own moves, the modern one every legal move); empty: every move.
 std::vector<Move> searchmoves_of(const std::vector<std::string>& words, const RefereeBoard& b) {
     std::vector<Move> named;
     bool in_list = false;
@@ -192,7 +193,7 @@ std::vector<Move> searchmoves_of(const std::vector<std::string>& words, const Re
         if (go_keyword(words[i])) {
             in_list = words[i] == "searchmoves";
         } else if (in_list) {
-            const Move m = move_named(b, words[i], true);
+            const Move m = move_named(b, words[i], reference_search);
             if (m != NO_MOVE) named.push_back(m);
         }
     }

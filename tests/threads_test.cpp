@@ -73,36 +73,32 @@ protected:
 };
 
 // A slot read while another thread writes it holds the check word of one
-// store and the data of another: such a slot answers neither key.
+// store and the data word of another: such a slot answers neither key, to
+// the probe of a search with helpers or of one without.
 TEST_F(ThreadsTest, SlotOfTwoStoresIsNoHit) {
     const PositionKey first = 0x463B96181691FC9CULL;
     const PositionKey second = first ^ 0x5A5A5A5A;  // the same slot
     ASSERT_EQ(&tt_slot(first), &tt_slot(second));
-    struct Case {
-        int data_words_from_second;  // of the data half, counted from the low word
-        int check_words_from_second;
-    };
-    // Every mixture of the two stores' words but the two whole ones.
-    for (int data = 0; data <= TABLE_HALF_WORDS; ++data)
-        for (int check = 0; check <= TABLE_HALF_WORDS; ++check) {
-            if (data == check && (data == 0 || data == TABLE_HALF_WORDS)) continue;
-            SCOPED_TRACE(testing::Message() << data << " data and " << check << " check words from the second store");
-            tt_store(first, 111, 900, BOUND_EXACT, 9, 0);
-            const TableSlot one = tt_slot(first);
-            tt_store(second, 222, -40, BOUND_LOWER, 3, 1);
-            TableSlot mixed = tt_slot(second);
-            for (int w = data; w < TABLE_HALF_WORDS; ++w) mixed.data[w] = one.data[w];
-            for (int w = check; w < TABLE_HALF_WORDS; ++w) mixed.check[w] = one.check[w];
-            tt_slot(first) = mixed;
-            EXPECT_EQ(tt_probe(first), nullptr);
-            EXPECT_EQ(tt_probe(second), nullptr);
+    for (const bool check_from_second : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "check word of the " << (check_from_second ? "second" : "first") << " store");
+        tt_store(first, 111, 900, BOUND_EXACT, 9, 0);
+        const TableSlot one = tt_slot(first);
+        tt_store(second, 222, -40, BOUND_LOWER, 3, 1);
+        TableSlot mixed = tt_slot(second);
+        if (check_from_second) mixed.data = one.data;
+        else mixed.check = one.check;
+        tt_slot(first) = mixed;
+        for (const PositionKey key : {first, second}) {
+            EXPECT_EQ(tt_probe_as<false>(key), nullptr);
+            EXPECT_EQ(tt_probe_as<true>(key), nullptr);
         }
+    }
     // The whole stores are hits.
     tt_store(first, 111, 900, BOUND_EXACT, 9, 0);
     ASSERT_NE(tt_probe(first), nullptr);
-    EXPECT_EQ(tt_probe(first)->move, 111u);
-    EXPECT_EQ(tt_probe(first)->score, 900);
-    EXPECT_EQ(tt_probe(first)->depth, 9);
+    EXPECT_EQ(tt_probe(first)->move(), 111u);
+    EXPECT_EQ(tt_probe(first)->score(), 900);
+    EXPECT_EQ(tt_probe(first)->depth(), 9);
 }
 
 // The thread count is kept within 1 and the most a search can have.

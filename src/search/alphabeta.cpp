@@ -351,7 +351,7 @@ KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previo
                                 : search_full<false>(p, side, depth, ply, previous_move, alpha, beta);
 }
 
-int quiescence(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
+KORVAN_HOT int quiescence(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
     return quiescence_checked(p, side, depth, ply, previous_move, alpha, beta, in_check(p, side));
 }
 

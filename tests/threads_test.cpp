@@ -93,12 +93,31 @@ TEST_F(ThreadsTest, SlotOfTwoStoresIsNoHit) {
             EXPECT_EQ(tt_probe_as<true>(key), nullptr);
         }
     }
-    // The whole stores are hits.
+    // The whole stores are hits, read alike by both probes.
     tt_store(first, 111, 900, BOUND_EXACT, 9, 0);
-    ASSERT_NE(tt_probe(first), nullptr);
-    EXPECT_EQ(tt_probe(first)->move(), 111u);
-    EXPECT_EQ(tt_probe(first)->score(), 900);
-    EXPECT_EQ(tt_probe(first)->depth(), 9);
+    const PositionKey other = first ^ (PositionKey(1) << tt_shift);  // the next slot
+    ASSERT_NE(&tt_slot(other), &tt_slot(first));
+    tt_store(other, 333, -7, BOUND_LOWER, -2, 1);
+    const auto plain = tt_probe_as<false>(first);
+    const auto shared = tt_probe_as<true>(first);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(plain->move(), 111u);
+    EXPECT_EQ(plain->score(), 900);
+    EXPECT_EQ(plain->depth(), 9);
+    EXPECT_EQ(plain->bound(), BOUND_EXACT);
+    EXPECT_EQ(plain->from_quiescence(), 0);
+    EXPECT_EQ(shared->move(), 111u);
+    EXPECT_EQ(shared->score(), 900);
+    EXPECT_EQ(shared->depth(), 9);
+    EXPECT_EQ(shared->bound(), BOUND_EXACT);
+    EXPECT_EQ(shared->from_quiescence(), 0);
+    const auto next = tt_probe_as<false>(other);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->score(), -7);
+    EXPECT_EQ(next->depth(), -2);
+    EXPECT_EQ(next->bound(), BOUND_LOWER);
+    EXPECT_EQ(next->from_quiescence(), 1);
 }
 
 // The thread count is kept within 1 and the most a search can have.

@@ -134,14 +134,14 @@ inline int reference_alpha_beta(Position& p, int side, int depth, int ply, Move 
     if (depth <= 0) return quiescence(p, side, depth, ply, previous_move, alpha, beta);
     ++node_count;
     Move hash_move = NO_MOVE;
-    if (const TableHit entry = tt_probe(key)) {
+    if (const auto entry = tt_probe(key)) {
         const uint8_t bound = entry->bound();
-        if (entry->depth >= depth) {
-            if (bound <= BOUND_LOWER && entry->score > alpha) alpha = entry->score;
-            if ((bound == BOUND_EXACT || bound == BOUND_UPPER) && entry->score < beta) beta = entry->score;
-            if (alpha >= beta) return entry->score;
+        if (entry->depth() >= depth) {
+            if (bound <= BOUND_LOWER && entry->score() > alpha) alpha = entry->score();
+            if ((bound == BOUND_EXACT || bound == BOUND_UPPER) && entry->score() < beta) beta = entry->score();
+            if (alpha >= beta) return entry->score();
         }
-        if (bound <= BOUND_LOWER) hash_move = entry->move;
+        if (bound <= BOUND_LOWER) hash_move = entry->move();
     }
     MoveList list;
     const int count = generate_moves(p, list, side, previous_move, 0);

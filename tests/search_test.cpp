@@ -136,10 +136,10 @@ TEST_F(SearchTest, RecreatedTableHoldsOnlyEmptyEntries) {
     for (int round = 1; round <= 2 * int(TT_LAST_GENERATION) + 3; ++round) {
         const uint64_t salt = 0x9D39247E33776D41ULL * uint64_t(round);
         fill(salt);
-        const TableHit e = tt_probe((PositionKey(7) << tt_shift) | (salt & ((PositionKey(1) << tt_shift) - 1)));
+        const auto e = tt_probe((PositionKey(7) << tt_shift) | (salt & ((PositionKey(1) << tt_shift) - 1)));
         ASSERT_NE(e, nullptr);
-        EXPECT_EQ(e->move, 8u);
-        EXPECT_EQ(e->score, 7);
+        EXPECT_EQ(e->move(), 8u);
+        EXPECT_EQ(e->score(), 7);
         EXPECT_EQ(e->bound(), BOUND_EXACT);
         EXPECT_EQ(e->from_quiescence(), 1);
         if (round % 10 == 0) {

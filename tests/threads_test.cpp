@@ -73,36 +73,51 @@ protected:
 };
 
 // A slot read while another thread writes it holds the check word of one
-// store and the data of another: such a slot answers neither key.
+// store and the data word of another: such a slot answers neither key, to
+// the probe of a search with helpers or of one without.
 TEST_F(ThreadsTest, SlotOfTwoStoresIsNoHit) {
     const PositionKey first = 0x463B96181691FC9CULL;
     const PositionKey second = first ^ 0x5A5A5A5A;  // the same slot
     ASSERT_EQ(&tt_slot(first), &tt_slot(second));
-    struct Case {
-        int data_words_from_second;  // of the data half, counted from the low word
-        int check_words_from_second;
-    };
-    // Every mixture of the two stores' words but the two whole ones.
-    for (int data = 0; data <= TABLE_HALF_WORDS; ++data)
-        for (int check = 0; check <= TABLE_HALF_WORDS; ++check) {
-            if (data == check && (data == 0 || data == TABLE_HALF_WORDS)) continue;
-            SCOPED_TRACE(testing::Message() << data << " data and " << check << " check words from the second store");
-            tt_store(first, 111, 900, BOUND_EXACT, 9, 0);
-            const TableSlot one = tt_slot(first);
-            tt_store(second, 222, -40, BOUND_LOWER, 3, 1);
-            TableSlot mixed = tt_slot(second);
-            for (int w = data; w < TABLE_HALF_WORDS; ++w) mixed.data[w] = one.data[w];
-            for (int w = check; w < TABLE_HALF_WORDS; ++w) mixed.check[w] = one.check[w];
-            tt_slot(first) = mixed;
-            EXPECT_EQ(tt_probe(first), nullptr);
-            EXPECT_EQ(tt_probe(second), nullptr);
+    for (const bool check_from_second : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "check word of the " << (check_from_second ? "second" : "first") << " store");
+        tt_store(first, 111, 900, BOUND_EXACT, 9, 0);
+        const TableSlot one = tt_slot(first);
+        tt_store(second, 222, -40, BOUND_LOWER, 3, 1);
+        TableSlot mixed = tt_slot(second);
+        if (check_from_second) mixed.data = one.data;
+        else mixed.check = one.check;
+        tt_slot(first) = mixed;
+        for (const PositionKey key : {first, second}) {
+            EXPECT_EQ(tt_probe_as<false>(key), nullptr);
+            EXPECT_EQ(tt_probe_as<true>(key), nullptr);
         }
-    // The whole stores are hits.
+    }
+    // The whole stores are hits, read alike by both probes.
     tt_store(first, 111, 900, BOUND_EXACT, 9, 0);
-    ASSERT_NE(tt_probe(first), nullptr);
-    EXPECT_EQ(tt_probe(first)->move, 111u);
-    EXPECT_EQ(tt_probe(first)->score, 900);
-    EXPECT_EQ(tt_probe(first)->depth, 9);
+    const PositionKey other = first ^ (PositionKey(1) << tt_shift);  // the next slot
+    ASSERT_NE(&tt_slot(other), &tt_slot(first));
+    tt_store(other, 333, -7, BOUND_LOWER, -2, 1);
+    const auto plain = tt_probe_as<false>(first);
+    const auto shared = tt_probe_as<true>(first);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(plain->move(), 111u);
+    EXPECT_EQ(plain->score(), 900);
+    EXPECT_EQ(plain->depth(), 9);
+    EXPECT_EQ(plain->bound(), BOUND_EXACT);
+    EXPECT_EQ(plain->from_quiescence(), 0);
+    EXPECT_EQ(shared->move(), 111u);
+    EXPECT_EQ(shared->score(), 900);
+    EXPECT_EQ(shared->depth(), 9);
+    EXPECT_EQ(shared->bound(), BOUND_EXACT);
+    EXPECT_EQ(shared->from_quiescence(), 0);
+    const auto next = tt_probe_as<false>(other);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->score(), -7);
+    EXPECT_EQ(next->depth(), -2);
+    EXPECT_EQ(next->bound(), BOUND_LOWER);
+    EXPECT_EQ(next->from_quiescence(), 1);
 }
 
 // The thread count is kept within 1 and the most a search can have.

@@ -236,8 +236,8 @@ bool play_reply(const SearchResult& result) {
     play_game_move(result.best);
     print_move(result.best);
     xboard.has_replied = true;
-    const TableHit entry = tt_probe(game.game_position.words[KEY]);
-    expected_reply = generated_here(line_known ? running.pv[1] : entry ? Move(entry->move) : NO_MOVE);
+    const auto entry = tt_probe(game.game_position.words[KEY]);
+    expected_reply = generated_here(line_known ? running.pv[1] : entry ? Move(entry->move()) : NO_MOVE);
     return true;
 }
 

@@ -82,6 +82,8 @@ struct Node {
 
 template <bool Shared>
 int search_full(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta);
+template <bool Shared>
+int search_captures(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta, int checked);
 
 // Whether the node sets m aside for later, because another thread is
 // searching the position it leads to. Never the node's first move, and never
@@ -116,7 +118,7 @@ KORVAN_HOT inline bool search_move(Node& n, WordArgument m, WordArgument child_k
     }
     if (n.searched++ == 0) n.best = m;
     if (score >= n.beta) {
-        tt_store(n.key, m, score, BOUND_LOWER, n.depth, Quiescence);
+        tt_store_as<Shared>(n.key, m, score, BOUND_LOWER, n.depth, Quiescence);
         n.cut_score = score;
         // A parent whose window the table narrowed to this node's true score
         // takes the refutation's line as its own.
@@ -219,14 +221,17 @@ KORVAN_HOT bool search_whole_list(Node& n, int checked, Move hash_move) {
 
 // The capture search's hash move: from an entry the capture search wrote
 // with an exact or lower bound.
+template <bool Shared>
 inline Move quiescence_hash_move(uint64_t key) {
-    const TableHit entry = tt_probe(key);
-    return entry && entry->from_quiescence() && entry->bound() <= BOUND_LOWER ? Move(entry->move) : NO_MOVE;
+    const auto entry = tt_probe_as<Shared>(key);
+    return entry && entry->from_quiescence() && entry->bound() <= BOUND_LOWER ? Move(entry->move()) : NO_MOVE;
 }
 
-// The full-width search. Shared: other threads search the same tree, and the
-// node takes part in sharing the work out (deferral.h); the search of one
-// thread is the other instance, which does nothing of the kind.
+// The full-width search. Shared: other threads search the same tree, so the
+// node reads and writes the table in whole atomic words, as they do, and
+// takes part in sharing the work out (deferral.h); the search of one thread
+// is the other instance, which reads and writes the table as plain memory
+// and does nothing of the kind.
 template <bool Shared>
 KORVAN_HOT int search_full(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
     if (collect_pv) [[unlikely]] {
@@ -256,7 +261,7 @@ KORVAN_HOT int search_full(Position& p, int side, int depth, int ply, Move previ
 
     const bool checked = in_check(p, side);
     if (checked) ++depth;
-    if (depth <= 0) return quiescence_checked(p, side, depth, ply, previous_move, alpha, beta, checked);
+    if (depth <= 0) return search_captures<Shared>(p, side, depth, ply, previous_move, alpha, beta, checked);
     ++node_count;
     if (node_count >= search_poll_node && poll_search_limits()) [[unlikely]] return 0;
 
@@ -266,14 +271,14 @@ KORVAN_HOT int search_full(Position& p, int side, int depth, int ply, Move previ
     prepare_moves(p, side, previous_move, checked, context);
 
     Move hash_move = NO_MOVE;
-    if (const TableHit entry = tt_probe(key)) {
+    if (const auto entry = tt_probe_as<Shared>(key)) {
         const uint8_t bound = entry->bound();
-        if (entry->depth >= depth) {
-            if (bound <= BOUND_LOWER && entry->score > alpha) alpha = entry->score;
-            if ((bound == BOUND_EXACT || bound == BOUND_UPPER) && entry->score < beta) beta = entry->score;
-            if (alpha >= beta) return entry->score;
+        if (entry->depth() >= depth) {
+            if (bound <= BOUND_LOWER && entry->score() > alpha) alpha = entry->score();
+            if ((bound == BOUND_EXACT || bound == BOUND_UPPER) && entry->score() < beta) beta = entry->score();
+            if (alpha >= beta) return entry->score();
         }
-        if (bound <= BOUND_LOWER) hash_move = entry->move;
+        if (bound <= BOUND_LOWER) hash_move = entry->move();
     }
 
     Node n{p, side, depth, ply, previous_move, key, p.words[SCORE], key_shared_by_moves(p, side, previous_move), alpha, beta};
@@ -295,22 +300,13 @@ KORVAN_HOT int search_full(Position& p, int side, int depth, int ply, Move previ
     }
     if (Shared && n.deferred_count > 0 && search_set_aside(n)) return n.cut_score;
     if (n.searched == 0) return checked ? ply - MATE_SCORE : DRAW_SCORE;
-    tt_store(key, n.best, n.alpha, n.bound, depth, 0);
+    tt_store_as<Shared>(key, n.best, n.alpha, n.bound, depth, 0);
     return int16_t(n.alpha);
 }
 
-}  // namespace
-
-KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
-    return tt_shared_by_threads ? search_full<true>(p, side, depth, ply, previous_move, alpha, beta)
-                                : search_full<false>(p, side, depth, ply, previous_move, alpha, beta);
-}
-
-int quiescence(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
-    return quiescence_checked(p, side, depth, ply, previous_move, alpha, beta, in_check(p, side));
-}
-
-KORVAN_HOT int quiescence_checked(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta, int checked) {
+// The capture search, Shared as the full-width search that reached it.
+template <bool Shared>
+KORVAN_HOT int search_captures(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta, int checked) {
     ++node_count;
     if (collect_pv) [[unlikely]] {
         if (ply < KEY_HISTORY_SIZE) pv_length[ply] = 0;
@@ -340,12 +336,28 @@ KORVAN_HOT int quiescence_checked(Position& p, int side, int depth, int ply, Mov
     const int count = generate_captures(p, context, list);
     if (count == 0) return stand;
     Node n{p, side, depth, ply, previous_move, key, p.words[SCORE], key_shared_by_moves(p, side, previous_move), alpha, beta};
-    const int first = find_in_list(list, count, quiescence_hash_move(key));
-    if (first >= 0 && search_first<true, false>(n, list[first])) return n.cut_score;
-    if (search_list<true, false>(n, list, count)) return n.cut_score;
+    const int first = find_in_list(list, count, quiescence_hash_move<Shared>(key));
+    if (first >= 0 && search_first<true, Shared>(n, list[first])) return n.cut_score;
+    if (search_list<true, Shared>(n, list, count)) return n.cut_score;
     if (n.searched == 0) return stand;
-    tt_store(key, n.best, n.alpha, n.bound, depth, 1);
+    tt_store_as<Shared>(key, n.best, n.alpha, n.bound, depth, 1);
     return int16_t(n.alpha);
+}
+
+}  // namespace
+
+KORVAN_HOT int alpha_beta(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
+    return tt_shared_by_threads ? search_full<true>(p, side, depth, ply, previous_move, alpha, beta)
+                                : search_full<false>(p, side, depth, ply, previous_move, alpha, beta);
+}
+
+KORVAN_HOT int quiescence(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
+    return quiescence_checked(p, side, depth, ply, previous_move, alpha, beta, in_check(p, side));
+}
+
+int quiescence_checked(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta, int checked) {
+    return tt_shared_by_threads ? search_captures<true>(p, side, depth, ply, previous_move, alpha, beta, checked)
+                                : search_captures<false>(p, side, depth, ply, previous_move, alpha, beta, checked);
 }
 
 }  // namespace korvan

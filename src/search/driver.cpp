@@ -116,10 +116,10 @@ Move book_move(Root& r) {
 // position with a move, else the first of the list.
 Move first_candidate(const Root& r) {
     Move candidate = r.list[0];
-    const TableHit entry = tt_probe(r.key);
-    if (entry && entry->bound() <= BOUND_LOWER && entry->move != 0) {
+    const auto entry = tt_probe(r.key);
+    if (entry && entry->bound() <= BOUND_LOWER && entry->move() != 0) {
         for (int i = 0; i < r.count; ++i)
-            if (same_move(r.list[i], entry->move)) candidate = r.list[i];
+            if (same_move(r.list[i], entry->move())) candidate = r.list[i];
     }
     return candidate;
 }

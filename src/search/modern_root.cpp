@@ -85,9 +85,9 @@ void set_root_moves(Root& r, Move* list, int count) {
     if (kept == 0) kept = count;  // no move of the list is named: all of them
     sort_moves(list, kept);
     std::stable_partition(list, list + kept, [](Move m) { return move_piece(m) != PAWN || move_placed(m) == PAWN || move_placed(m) == QUEEN; });
-    const TableHit entry = tt_probe(r.key);
-    if (entry && entry->bound() <= BOUND_LOWER && entry->move != 0) {
-        Move* at = std::find_if(list, list + kept, [&](Move m) { return same_move(m, entry->move); });
+    const auto entry = tt_probe(r.key);
+    if (entry && entry->bound() <= BOUND_LOWER && entry->move() != 0) {
+        Move* at = std::find_if(list, list + kept, [&](Move m) { return same_move(m, entry->move()); });
         if (at != list + kept) std::rotate(list, at, at + 1);
     }
     r.count = kept;

@@ -165,11 +165,11 @@ int quiesce(Position& p, int side, int ply, Move previous_move, int alpha, int b
 
     const uint64_t key = p.words[KEY];
     Move table_move = NO_MOVE;
-    if (const TableHit entry = tt_probe(key)) {
-        const int score = from_table(entry->score, ply);
+    if (const auto entry = tt_probe(key)) {
+        const int score = from_table(entry->score(), ply);
         const uint8_t bound = entry->bound();
         if (bound == BOUND_EXACT || (bound == BOUND_LOWER ? score >= beta : score <= alpha)) return score;
-        table_move = entry->move;
+        table_move = entry->move();
     }
 
     int best = -INFINITE_SCORE;
@@ -251,12 +251,12 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
     int table_score = 0;
     uint8_t table_bound = BOUND_UPPER;
     bool hit = false;
-    if (const TableHit entry = tt_probe(key)) {
+    if (const auto entry = tt_probe(key)) {
         hit = true;
-        table_move = entry->move;
-        table_score = from_table(entry->score, ply);
+        table_move = entry->move();
+        table_score = from_table(entry->score(), ply);
         table_bound = entry->bound();
-        if (!Pv && entry->depth >= depth &&
+        if (!Pv && entry->depth() >= depth &&
             (table_bound == BOUND_EXACT || (table_bound == BOUND_LOWER ? table_score >= beta : table_score <= alpha)))
             return table_score;
     }

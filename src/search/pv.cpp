@@ -27,9 +27,9 @@ Move table_move(Position& p, int side, Move previous_move, const uint64_t* keys,
     const uint64_t key = p.words[KEY];
     for (int i = 0; i < length; ++i)
         if (keys[i] == key) return NO_MOVE;
-    const TableHit entry = tt_probe(key);
-    if (!entry || entry->bound() > BOUND_LOWER || entry->move == 0) return NO_MOVE;
-    return legal_move_like(p, side, previous_move, entry->move);
+    const auto entry = tt_probe(key);
+    if (!entry || entry->bound() > BOUND_LOWER || entry->move() == 0) return NO_MOVE;
+    return legal_move_like(p, side, previous_move, entry->move());
 }
 
 // Plays first (already legal), then each next move while next gives one,

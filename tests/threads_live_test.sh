@@ -73,8 +73,8 @@ is_bestmove
 finish uci
 
 # The player mode: "cores 4" before the game, a search stopped with "?",
-# "cores 2" and "." during the ponder search after it, then the user's move,
-# and "." during analysis.
+# "cores 2", "." and "hint" during the ponder search after it, then a user's
+# move other than the one pondered on, and "." during analysis.
 coproc ENGINE { exec timeout 300 "$engine" --player 2>stderr.txt; }
 engine_pid=$ENGINE_PID
 to=${ENGINE[1]}
@@ -88,7 +88,13 @@ expect "move " 30
 expect "4 " 60 move
 send "cores 2" "."
 expect "stat01: " 10 move
-send "usermove e7e5"
+# The user's move is not the one pondered on, so that a new search begins
+# (a ponder hit goes on with a search already past depth 4).
+send hint
+expect "Hint: " 10 move
+reply=e7e5
+[ "$line" = "Hint: e7e5" ] && reply=c7c5
+send "usermove $reply"
 expect "4 " 60 move
 send "?"
 expect "move " 30

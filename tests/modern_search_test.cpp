@@ -189,6 +189,26 @@ TEST_F(ModernSearchTest, LinesAreLegalAndWhole) {
     }
 }
 
+// The static scores the search takes from the sums it keeps along its lines
+// are the tapered evaluation of the positions they stand for: over searches
+// with castlings, en passant captures, promotions and under-promotions (with
+// and without capture), null moves and checks.
+TEST_F(ModernSearchTest, StaticScoresAreTheTaperedEvaluation) {
+    const char* const fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+        "1r2k3/2P5/8/8/8/8/5p2/4K1R1 b - - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    };
+    modern_check_static_scores = true;
+    modern_static_score_checks = modern_static_score_errors = 0;
+    for (const char* fen : fens) search(fen, 7);
+    modern_check_static_scores = false;
+    EXPECT_GT(modern_static_score_checks, 10000UL);
+    EXPECT_EQ(modern_static_score_errors, 0UL);
+}
+
 // Mates at their distance, for either side (each distance as the reference
 // search, which prunes nothing, finds it).
 TEST_F(ModernSearchTest, MatesAtTheirDistance) {
@@ -264,10 +284,10 @@ TEST_F(ModernSearchTest, NoNullMoveInAPawnEndingZugzwang) {
     for (const char* fen : {"8/8/8/1pK5/kP6/8/8/8 w - - 0 1", "8/8/8/1pK5/kP6/8/8/8 b - - 0 1"}) {
         side_ = WHITE;
         ASSERT_TRUE(parse_fen(fen, pos_, side_)) << fen;
-        const int white = int16_t(uint16_t(pos_.words[SCORE]));
-        const int stand = side_ == WHITE ? white : -white;
+        const int stand = evaluate_tapered(pos_, side_);
         ModernThread tree;
-        prepare_modern_thread(tree, 0);
+        prepare_modern_thread(tree, 0, pos_);
+        tree.tapered[1] = tree.tapered[0];  // the node searched is a ply below the root
         filter_game_history(-1);
         // A king move of the other side before it, which lets a null move be tried.
         const Square king = bit_scan(pos_.words[other_side(side_)] & pos_.words[KING]);

@@ -12,6 +12,7 @@
 
 #include "board/types.h"
 #include "eval/eval.h"
+#include "eval/tapered.h"
 #include "game/state.h"
 #include "search/helpers.h"
 #include "search/search.h"
@@ -35,22 +36,37 @@ constexpr int MODERN_MATE_BOUND = MATE_SCORE - KEY_HISTORY_SIZE;
 
 // What one searching thread keeps for the tree during one search: move
 // order, the line of each node of the principal variation, and the static
-// score of each node on the way down. Each search has it on its thread's
-// stack.
+// score of each node on the way down, with the tapered evaluation's sums of
+// each node of the line being searched (by ply below the root, each one the
+// sums of its parent after the move between them). Each search has it on its
+// thread's stack.
 struct ModernThread {
     int root_ply;  // key-history ply of the root
     int seldepth;  // deepest ply below the root reached
     Move killers[MODERN_MAX_PLY + 3][2];
     int16_t history[2][64][64];  // by side, from and to square: how often a quiet move cut off
     int static_eval[MODERN_MAX_PLY + 3];
+    TaperedScore tapered[MODERN_MAX_PLY + 3];
     Move pv[MODERN_MAX_PLY + 2][MAX_PV_LENGTH];
     int pv_length[MODERN_MAX_PLY + 2];
 };
 // The calling thread's, set by prepare_modern_thread.
 extern thread_local constinit ModernThread* modern_thread;
 
-// Makes tree the calling thread's, empty, for a search from root_ply.
-void prepare_modern_thread(ModernThread& tree, int root_ply);
+// Makes tree the calling thread's, empty, for a search from root_ply of the
+// position root (its tapered sums at ply 0).
+void prepare_modern_thread(ModernThread& tree, int root_ply, const Position& root);
+
+// The static score of the node sply plies below the root, side to move: the
+// tapered evaluation of the sums kept for it.
+inline int modern_static_score(const ModernThread& t, int sply, int side) { return tapered_blend(t.tapered[sply], side); }
+
+// For tests, at one thread: while set, every static score the modern search
+// takes is checked against the evaluation worked out afresh, the checks and
+// the differences counted.
+extern bool modern_check_static_scores;
+extern unsigned long modern_static_score_checks;
+extern unsigned long modern_static_score_errors;
 
 // The full-width search of the node at key-history ply ply (below the root),
 // side to move, after previous_move (NO_MOVE after a null move). pv: a node

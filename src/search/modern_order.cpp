@@ -79,9 +79,10 @@ void update_history(int16_t& entry, int bonus) {
     entry = int16_t(entry + bonus - entry * magnitude / HISTORY_LIMIT);
 }
 
-void prepare_modern_thread(ModernThread& tree, int root_ply) {
+void prepare_modern_thread(ModernThread& tree, int root_ply, const Position& root) {
     modern_thread = &tree;
     tree.root_ply = root_ply;
+    tree.tapered[0] = tapered_terms(root);
     tree.seldepth = 0;
     for (auto& pair : tree.killers) pair[0] = pair[1] = NO_MOVE;
     for (auto& by_from : tree.history)

@@ -113,6 +113,7 @@ Move book_move(const Root& r) {
 int search_child(Root& r, Move m, int depth, int alpha, int beta, bool pv) {
     make_move(r.p, m, r.side, 1, r.previous_move);
     modern_thread->pv_length[1] = 0;
+    modern_thread->tapered[1] = tapered_after_move(modern_thread->tapered[0], m, r.side);
     const int score = -modern_search(r.p, other_side(r.side), depth - 1, r.ply + 1, m, -beta, -alpha, pv);
     unmake_move(r.p, m, r.side, 1, r.key);
     return score;
@@ -155,8 +156,7 @@ int search_root(Root& r, int depth, int alpha, int beta, int first) {
 
 // The root's static score, which its grandchildren compare theirs with.
 void set_root_static_eval(const Position& p, int side) {
-    const int white = int16_t(uint16_t(p.words[SCORE]));
-    modern_thread->static_eval[0] = in_check(p, side) ? -INFINITE_SCORE : side == WHITE ? white : -white;
+    modern_thread->static_eval[0] = in_check(p, side) ? -INFINITE_SCORE : modern_static_score(*modern_thread, 0, side);
 }
 
 void sort_from(Root& r, int first) {
@@ -258,7 +258,7 @@ void modern_search_as_helper(HelperRoot& root, int number) {
     Root r{p, root.side, root.previous_move, root.ply, p.words[KEY], quiet, root.count, {}};
     for (int i = 0; i < root.count; ++i) r.moves[i] = RootMove{root.moves[i], -INFINITE_SCORE, -INFINITE_SCORE, false, 1, {root.moves[i]}};
     ModernThread tree;
-    prepare_modern_thread(tree, root.ply);
+    prepare_modern_thread(tree, root.ply, p);
     set_root_static_eval(p, root.side);
     CompletedLine& completed = helper_lines[number];
     Move best = root.candidate;
@@ -294,7 +294,7 @@ SearchResult modern_search_with_limits(Position& p, int side, Move previous_move
     int score = -INFINITE_SCORE;
     filter_game_history(root_ply);
     ModernThread tree;
-    prepare_modern_thread(tree, root_ply);
+    prepare_modern_thread(tree, root_ply, p);
     set_root_static_eval(p, side);
     for (CompletedLine& c : helper_lines) c.depth = 0;
     for (int i = 0; i < r.count; ++i) list[i] = r.moves[i].move;

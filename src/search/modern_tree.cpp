@@ -9,6 +9,10 @@
 
 namespace korvan {
 
+bool modern_check_static_scores = false;
+unsigned long modern_static_score_checks = 0;
+unsigned long modern_static_score_errors = 0;
+
 namespace {
 
 // ---- Tuning: each margin in centipawns -------------------------------------------
@@ -36,9 +40,14 @@ constexpr int KILLER_ORDER = 1 << 22;
 constexpr int BAD_CAPTURE_ORDER = -(1 << 22);
 constexpr int UNDER_PROMOTION_ORDER = -(1 << 24);
 
-int side_score(const Position& p, int side) {
-    const int white = int16_t(uint16_t(p.words[SCORE]));
-    return side == WHITE ? white : -white;
+// The node's static score, from the sums kept for it.
+int static_score(const ModernThread& t, const Position& p, int side, int sply) {
+    const int score = modern_static_score(t, sply, side);
+    if (modern_check_static_scores) [[unlikely]] {
+        ++modern_static_score_checks;
+        modern_static_score_errors += score != evaluate_tapered(p, side);
+    }
+    return score;
 }
 
 // A mate score as the table keeps it, counted from the node, and back.
@@ -161,7 +170,7 @@ int quiesce(Position& p, int side, int ply, Move previous_move, int alpha, int b
     if (sply > t.seldepth) t.seldepth = sply;
     ++node_count;
     if (node_count >= search_poll_node && poll_search_limits()) [[unlikely]] return 0;
-    if (ply >= KEY_HISTORY_SIZE - 1 || sply >= MODERN_MAX_PLY) return checked ? DRAW_SCORE : side_score(p, side);
+    if (ply >= KEY_HISTORY_SIZE - 1 || sply >= MODERN_MAX_PLY) return checked ? DRAW_SCORE : static_score(t, p, side, sply);
 
     const uint64_t key = p.words[KEY];
     Move table_move = NO_MOVE;
@@ -174,7 +183,7 @@ int quiesce(Position& p, int side, int ply, Move previous_move, int alpha, int b
 
     int best = -INFINITE_SCORE;
     if (!checked) {
-        best = side_score(p, side);
+        best = static_score(t, p, side, sply);
         if (best >= beta) return best;
         if (best > alpha) alpha = best;
     }
@@ -203,6 +212,7 @@ int quiesce(Position& p, int side, int ply, Move previous_move, int alpha, int b
         const PositionKey child_key = key_after_move_from(shared, p, m, side);
         tt_prefetch(child_key);
         make_move_keyed(p, m, side, child_key);
+        t.tapered[sply + 1] = tapered_after_move(t.tapered[sply], m, side);
         const int other = other_side(side);
         const int score = -quiesce(p, other, ply + 1, m, -beta, -alpha, in_check(p, other));
         unmake_move_saved(p, m, side, key, score_word);
@@ -227,7 +237,7 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
     ModernThread& t = *modern_thread;
     const int sply = ply - t.root_ply;
     if (Pv) t.pv_length[sply] = 0;
-    if (ply >= KEY_HISTORY_SIZE - 1 || sply >= MODERN_MAX_PLY) return side_score(p, side);
+    if (ply >= KEY_HISTORY_SIZE - 1 || sply >= MODERN_MAX_PLY) return static_score(t, p, side, sply);
     const uint64_t key = p.words[KEY];
     if (repeats(ply, previous_move, key)) return DRAW_SCORE;
 
@@ -265,7 +275,7 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
     int eval = -INFINITE_SCORE;
     t.killers[sply + 2][0] = t.killers[sply + 2][1] = NO_MOVE;
     if (!checked) {
-        eval = side_score(p, side);
+        eval = static_score(t, p, side, sply);
         t.static_eval[sply] = eval;
         if (hit && (table_bound == BOUND_EXACT || (table_bound == BOUND_LOWER ? table_score > eval : table_score < eval)))
             eval = table_score;
@@ -284,6 +294,7 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
             const PositionKey null_key = key ^ Random64[RANDOM_TURN] ^ en_passant_key(p, side, previous_move);
             p.words[KEY] = null_key;
             tt_prefetch(null_key);
+            t.tapered[sply + 1] = t.tapered[sply];
             const int score = -search<false>(p, other, depth - 1 - reduction, ply + 1, NO_MOVE, -beta, -beta + 1);
             p.words[KEY] = key;
             if (search_aborted) [[unlikely]] return 0;
@@ -350,6 +361,7 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
             unmake_move_saved(p, m, side, key, score_word);
             continue;
         }
+        t.tapered[sply + 1] = tapered_after_move(t.tapered[sply], m, side);
         const int searched = legal - 1;
         const int new_depth = depth - 1;
         int score;

@@ -555,17 +555,4 @@ Move find_rules_move(const Position& p, const MoveContext& c, Move wanted) {
     return NO_MOVE;
 }
 
-uint64_t perft_by_rules(Position& p, int side, Move previous_move, int depth) {
-    MoveList list;
-    const int count = generate_legal_moves(p, side, previous_move, list);
-    if (depth <= 1) return uint64_t(count);
-    uint64_t leaves = 0;
-    for (int i = 0; i < count; ++i) {
-        make_move(p, list[i], side, 0, previous_move);
-        leaves += perft_by_rules(p, other_side(side), list[i], depth - 1);
-        unmake_move(p, list[i], side, 0, 0);
-    }
-    return leaves;
-}
-
 }  // namespace korvan

@@ -18,4 +18,19 @@ KORVAN_HOT uint64_t perft(Position& p, int side, Move previous_move, int depth) 
     return leaves;
 }
 
+// The same count over every legal move by the rules (all four promotions,
+// castling with only the rook attacked), as the modern search plays them.
+uint64_t perft_by_rules(Position& p, int side, Move previous_move, int depth) {
+    MoveList list;
+    const int count = generate_legal_moves(p, side, previous_move, list);
+    if (depth <= 1) return uint64_t(count);
+    uint64_t leaves = 0;
+    for (int i = 0; i < count; ++i) {
+        make_move(p, list[i], side, 0, previous_move);
+        leaves += perft_by_rules(p, other_side(side), list[i], depth - 1);
+        unmake_move(p, list[i], side, 0, 0);
+    }
+    return leaves;
+}
+
 }  // namespace korvan

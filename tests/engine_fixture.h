@@ -13,7 +13,7 @@
 #include "book/book.h"
 #include "game/state.h"
 #include "search/search.h"
-#include "frontend/frontend.h"
+#include "xboard/xboard.h"
 
 namespace korvan {
 
@@ -26,7 +26,8 @@ protected:
         settings.memory_mb = 1;
         allocate_transposition_table();
         game = GameState{};
-        xboard = XboardState{};
+        cecp = CecpState{};
+        cecp_settings = CecpSettings{};
         xboard_settings = XboardSettings{};
         std::fill(std::begin(KeyHistory), std::end(KeyHistory), PositionKey(0));
         node_count = 0;

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "board/board.h"
-#include "frontend/frontend.h"
+#include "board/notation.h"
 #include "game/state.h"
 #include "search/search.h"
+#include "xboard/xboard.h"
 
 namespace korvan {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "engine/level.h"
 #include "engine_fixture.h"
-#include "frontend/player.h"
+#include "player/player.h"
 #include "search/search.h"
 
 namespace korvan {
@@ -116,16 +116,16 @@ TEST_F(PlayerClock, WholeNumbersBeyondTheirRangeTakeItsNearestEnd) {
         const int32_t* setting;
         int64_t expected;
     } cases[] = {
-        {"sd 4294967295", &xboard_settings.max_depth, INT32_MAX},
-        {"sd 99999999999999999999", &xboard_settings.max_depth, INT32_MAX},
-        {"sd -4294967295", &xboard_settings.max_depth, 1},
-        {"sd 0", &xboard_settings.max_depth, 1},
-        {"sd 0x10", &xboard_settings.max_depth, 16},
-        {"sd soon", &xboard_settings.max_depth, 7},
+        {"sd 4294967295", &cecp_settings.max_depth, INT32_MAX},
+        {"sd 99999999999999999999", &cecp_settings.max_depth, INT32_MAX},
+        {"sd -4294967295", &cecp_settings.max_depth, 1},
+        {"sd 0", &cecp_settings.max_depth, 1},
+        {"sd 0x10", &cecp_settings.max_depth, 16},
+        {"sd soon", &cecp_settings.max_depth, 7},
         {"memory -4294967232", &settings.memory_mb, MIN_MEMORY_MB},
         {"memory lots", &settings.memory_mb, 2},
-        {"cores 4294967297", &xboard_settings.cores, machine_threads()},
-        {"cores -4294967295", &xboard_settings.cores, 1},
+        {"cores 4294967297", &cecp_settings.cores, machine_threads()},
+        {"cores -4294967295", &cecp_settings.cores, 1},
     };
     for (const auto& c : cases) {
         run("sd 7");
@@ -217,16 +217,16 @@ TEST_F(PlayerClock, NewClearsTheDepthLimitAndSetboardKeepsForceMode) {
     run("sd 4");
     run("force");
     run("new");
-    EXPECT_EQ(xboard_settings.max_depth, DEFAULT_DEPTH_LIMIT);
-    EXPECT_FALSE(xboard.force_mode);
+    EXPECT_EQ(cecp_settings.max_depth, DEFAULT_DEPTH_LIMIT);
+    EXPECT_FALSE(cecp.force_mode);
     run("force");
     run("setboard 4k3/8/8/8/8/8/8/R3K3 w Q - 0 1");
-    EXPECT_TRUE(xboard.force_mode);
+    EXPECT_TRUE(cecp.force_mode);
     run("analyze");
     EXPECT_TRUE(player.analyzing);
     run("exit");
     EXPECT_FALSE(player.analyzing);
-    EXPECT_TRUE(xboard.force_mode);
+    EXPECT_TRUE(cecp.force_mode);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/level.h"
-#include "frontend/player.h"
+#include "player/player.h"
 
 namespace korvan {
 namespace {

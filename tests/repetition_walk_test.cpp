@@ -14,7 +14,7 @@
 #include "board/notation.h"
 #include "engine/engine.h"
 #include "engine_fixture.h"
-#include "frontend/takeback.h"
+#include "cecp/takeback.h"
 #include "game/state.h"
 #include "reference.h"
 #include "search/search.h"

@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "engine_fixture.h"
-#include "frontend/frontend.h"
-#include "frontend/takeback.h"
+#include "cecp/takeback.h"
+#include "engine/engine.h"
+#include "xboard/xboard.h"
 
 namespace korvan {
 namespace {
@@ -32,7 +33,8 @@ protected:
         settings.memory_mb = 1;
         allocate_transposition_table();
         game = GameState{};
-        xboard = XboardState{};
+        cecp = CecpState{};
+        cecp_settings = CecpSettings{};
         xboard_settings = XboardSettings{};
         std::fill(std::begin(KeyHistory), std::end(KeyHistory), PositionKey(0));
         forget_takebacks();
@@ -62,7 +64,7 @@ protected:
 struct EngineRun {
     std::string output;  // of the commands after the takeback
     GameState game;
-    XboardState xboard;
+    CecpState cecp;
     std::vector<PositionKey> history;  // the entries below game_ply
 };
 
@@ -108,7 +110,7 @@ TEST_F(Takeback, LeavesTheGameAsAFreshSetupWithTheRemainingMoves) {
             if (i == 1) run({"memory\n"});
             runs[i].output = run(c.after);
             runs[i].game = game;
-            runs[i].xboard = xboard;
+            runs[i].cecp = cecp;
             runs[i].history.assign(KeyHistory, KeyHistory + game.game_ply);
         }
         const EngineRun &took_back = runs[0], &fresh = runs[1];
@@ -118,8 +120,8 @@ TEST_F(Takeback, LeavesTheGameAsAFreshSetupWithTheRemainingMoves) {
         EXPECT_EQ(took_back.game.side_to_move, fresh.game.side_to_move) << c.name;
         EXPECT_EQ(took_back.game.game_ply, fresh.game.game_ply) << c.name;
         EXPECT_EQ(took_back.game.last_move, fresh.game.last_move) << c.name;
-        EXPECT_EQ(took_back.xboard.has_replied, fresh.xboard.has_replied) << c.name;
-        EXPECT_EQ(took_back.xboard.force_mode, fresh.xboard.force_mode) << c.name;
+        EXPECT_EQ(took_back.cecp.has_replied, fresh.cecp.has_replied) << c.name;
+        EXPECT_EQ(took_back.cecp.force_mode, fresh.cecp.force_mode) << c.name;
         EXPECT_EQ(took_back.history, fresh.history) << c.name;
     }
 }
@@ -161,7 +163,7 @@ TEST_F(Takeback, KeepsTheNewestMovesOfAGameLongerThanTheLimit) {
     expect_at(OLDEST);
     run({"undo\n", "remove\n"});
     expect_at(OLDEST);
-    EXPECT_TRUE(xboard.force_mode);
+    EXPECT_TRUE(cecp.force_mode);
     // The game goes on from there, and its moves can be taken back again.
     run({cycle[OLDEST % 4], cycle[(OLDEST + 1) % 4]});
     expect_at(OLDEST + 2);

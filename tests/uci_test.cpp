@@ -9,6 +9,7 @@
 
 #include "engine_fixture.h"
 #include "test_support.h"
+#include "engine/engine.h"
 #include "uci/commands.h"
 
 namespace korvan {

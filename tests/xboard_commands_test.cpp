@@ -6,7 +6,7 @@
 #include <string>
 
 #include "board/board.h"
-#include "frontend/frontend.h"
+#include "xboard/xboard.h"
 #include "game/state.h"
 #include "search/search.h"
 
@@ -20,10 +20,12 @@ protected:
     void SetUp() override {
         saved_ = settings;
         saved_xboard_ = xboard_settings;
+        saved_cecp_ = cecp_settings;
     }
     void TearDown() override {
         settings = saved_;
         xboard_settings = saved_xboard_;
+        cecp_settings = saved_cecp_;
         allocate_transposition_table();
     }
     static void run(const char* line) {
@@ -33,6 +35,7 @@ protected:
     }
     EngineSettings saved_;
     XboardSettings saved_xboard_;
+    CecpSettings saved_cecp_;
 };
 
 TEST_F(SettingsCommands, TimeBudgetIsAHundredthOfTheWholeSecondsPlusTheIncrement) {
@@ -150,16 +153,16 @@ TEST_F(SettingsCommands, NumbersInCNotation) {
         int32_t* field;
         int32_t value;
     } cases[] = {
-        {"sd 010\n", &xboard_settings.max_depth, 8},
-        {"sd 0x10\n", &xboard_settings.max_depth, 16},
-        {"sd 12\n", &xboard_settings.max_depth, 12},
-        {"sd abc\n", &xboard_settings.max_depth, 12},
-        {"sd 200\n", &xboard_settings.max_depth, 200},
-        {"sd -3\n", &xboard_settings.max_depth, -3},
+        {"sd 010\n", &cecp_settings.max_depth, 8},
+        {"sd 0x10\n", &cecp_settings.max_depth, 16},
+        {"sd 12\n", &cecp_settings.max_depth, 12},
+        {"sd abc\n", &cecp_settings.max_depth, 12},
+        {"sd 200\n", &cecp_settings.max_depth, 200},
+        {"sd -3\n", &cecp_settings.max_depth, -3},
         // The number is read only with the name at the very start of the line.
-        {" sd 5\n", &xboard_settings.max_depth, -3},
-        {"cores 0x4\n", &xboard_settings.cores, 4},
-        {"cores 07\n", &xboard_settings.cores, 7},
+        {" sd 5\n", &cecp_settings.max_depth, -3},
+        {"cores 0x4\n", &cecp_settings.cores, 4},
+        {"cores 07\n", &cecp_settings.cores, 7},
         {"memory 0x10\n", &settings.memory_mb, 16},
         {"memory 0\n", &settings.memory_mb, 1},
         {"memory -40\n", &settings.memory_mb, 1},
@@ -175,11 +178,13 @@ TEST_F(SettingsCommands, NumbersInCNotation) {
 TEST_F(SettingsCommands, WordsThatAreNoCommandChangeNothing) {
     const EngineSettings before = settings;
     const XboardSettings xboard_before = xboard_settings;
+    const CecpSettings cecp_before = cecp_settings;
     for (const char* line : {"sd2\n", "sdx 4\n", "SD 4\n", "xsd 4\n", "times 5\n", "memory5\n", "levels 1 2 3\n",
                              "random\n", "white\n", "black\n", "otim 5\n", "hard\n", "\n", "   \t \n"}) {
         run(line);
         EXPECT_EQ(std::memcmp(&settings, &before, sizeof before), 0) << line;
         EXPECT_EQ(std::memcmp(&xboard_settings, &xboard_before, sizeof xboard_before), 0) << line;
+        EXPECT_EQ(std::memcmp(&cecp_settings, &cecp_before, sizeof cecp_before), 0) << line;
     }
     EXPECT_FALSE(handle_command("quit\n"));
     EXPECT_FALSE(handle_command("  quit  \n"));

@@ -1,7 +1,7 @@
-// UCI front end, on the top floor beside frontend/: the engine speaks the
-// Universal Chess Interface for the rest of the run once a front end has said
-// "uci" first. May include every floor below (board/ to engine/); only
-// main.cpp includes uci/.
+// The UCI face, on the top floor beside xboard/ and player/: the engine
+// speaks the Universal Chess Interface for the rest of the run once a front
+// end has said "uci" first. May include every floor below (board/ to
+// engine/) but not cecp/, the xboard faces' own; only main includes uci/.
 #pragma once
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frontend/frontend.h"
-#include "frontend/takeback.h"
+#include "xboard/xboard.h"
+#include "cecp/takeback.h"
 #include "fuzz_support.h"
 
 using namespace korvan_fuzz;
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     char line[LINE_BUFFER_SIZE];
     while (read_command_line(line, sizeof line)) {
-        if (xboard_settings.max_depth > SEARCH_DEPTH_CAP) xboard_settings.max_depth = SEARCH_DEPTH_CAP;
+        if (cecp_settings.max_depth > SEARCH_DEPTH_CAP) cecp_settings.max_depth = SEARCH_DEPTH_CAP;
         if (!handle_command(line)) break;
         if (!sound_board(game.game_position)) __builtin_trap();
         if (settings.memory_mb > TABLE_MEGABYTES_CAP) {

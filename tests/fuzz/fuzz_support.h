@@ -12,7 +12,7 @@
 #include "eval/eval.h"
 #include "book/book.h"
 #include "game/state.h"
-#include "frontend/frontend.h"
+#include "xboard/xboard.h"
 #include "search/search.h"
 
 namespace korvan_fuzz {
@@ -54,7 +54,8 @@ inline void reset_harness() {
     settings.memory_mb = 1;
     allocate_transposition_table();
     game = GameState{};
-    xboard = XboardState{};
+    cecp = CecpState{};
+    cecp_settings = CecpSettings{};
     xboard_settings = XboardSettings{};
     std::fill(std::begin(KeyHistory), std::end(KeyHistory), PositionKey(0));
     book_file = nullptr;

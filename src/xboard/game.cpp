@@ -3,9 +3,12 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "frontend/frontend.h"
-#include "frontend/takeback.h"
+#include "board/notation.h"
+#include "cecp/takeback.h"
+#include "engine/engine.h"
+#include "game/state.h"
 #include "search/search.h"
+#include "xboard/xboard.h"
 
 namespace korvan {
 
@@ -21,19 +24,11 @@ void reset_game(const char* line) {
     if (!setup_position(line)) return;
     empty_game_table();
     forget_takebacks();
-    xboard.force_mode = false;
-    xboard.has_replied = false;
+    cecp.force_mode = false;
+    cecp.has_replied = false;
 }
 
 }  // namespace
-
-void claim_result() {
-    if (in_check(game.game_position, game.side_to_move))
-        std::printf(game.side_to_move == WHITE ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
-    else
-        std::printf("1/2-1/2 {Stalemate}\n");
-    std::fflush(stdout);
-}
 
 bool parse_setboard(const char* line, Position& p, int& side) {
     return std::strncmp(line, "setboard", 8) == 0 && parse_fen(line + 8, p, side);
@@ -52,13 +47,13 @@ void command_new() { reset_game(START_POSITION_COMMAND); }
 
 void command_setboard(const char* line) { reset_game(line); }
 
-void command_force() { xboard.force_mode = true; }
+void command_force() { cecp.force_mode = true; }
 
 void command_xboard_go() {
-    xboard.force_mode = false;
-    if (xboard.has_replied) return;
+    cecp.force_mode = false;
+    if (cecp.has_replied) return;
     // The search stores the root's key in the history itself.
-    const Move m = search_root(game.game_position, game.side_to_move, xboard_settings.max_depth, game.last_move);
+    const Move m = search_root(game.game_position, game.side_to_move, cecp_settings.max_depth, game.last_move);
     if (m == NO_MOVE) {
         claim_result();
         return;
@@ -79,9 +74,9 @@ void command_usermove(const char* line) {
     store_current_key();
     play_game_move(received);
     print_board(p);
-    if (xboard.force_mode) return;
+    if (cecp.force_mode) return;
 
-    const Move reply = search_root(p, game.side_to_move, xboard_settings.max_depth, received);
+    const Move reply = search_root(p, game.side_to_move, cecp_settings.max_depth, received);
     if (reply == NO_MOVE) {
         claim_result();
         return;
@@ -91,7 +86,7 @@ void command_usermove(const char* line) {
     print_move(reply);
     std::printf("\neval score = %i\n", game.last_score);
     std::fflush(stdout);
-    xboard.has_replied = true;
+    cecp.has_replied = true;
 }
 
 // Nothing is written: the front end keeps its own board.

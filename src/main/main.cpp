@@ -1,13 +1,16 @@
-// The program: xboard by default, UCI when the front end opens with "uci" or
-// when started with --uci.
+// The program, above its three faces: xboard by default, the player mode
+// with --player, UCI when started with --uci or when either xboard face's
+// front end opens with "uci". It picks the face, starts the engine and shows
+// the xboard faces' banner. May include every folder.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
+#include "cecp/cecp.h"
 #include "engine/engine.h"
-#include "frontend/frontend.h"
-#include "frontend/player.h"
+#include "player/player.h"
 #include "uci/uci.h"
+#include "xboard/xboard.h"
 
 namespace {
 
@@ -26,23 +29,35 @@ int usage(const char* program) {
     return 2;
 }
 
+// The xboard faces' greeting; the player mode's searches take the threads
+// "cores" asks for.
+void print_banner(bool player) {
+    std::printf("\n%s - xboard chess engine (%s)\n", korvan::ENGINE_NAME, korvan::BUILD_WIDTH);
+    if (player)
+        std::printf("one search thread until \"cores\" asks for more; book.bin is read from the working directory\n\n");
+    else
+        std::printf("single-threaded; book.bin is read from the working directory\n\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool uci = false;
+    bool uci = false, player = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--uci") == 0) uci = true;
         else if (std::strcmp(argv[i], "--keep-clock") == 0) korvan::xboard_settings.keep_clock = true;
-        else if (std::strcmp(argv[i], "--player") == 0) korvan::player.enabled = korvan::xboard_settings.keep_clock = true;
+        else if (std::strcmp(argv[i], "--player") == 0) player = true;
         else return usage(argv[0]);
     }
+    korvan::start_engine();
     int status;
     if (uci) {
-        korvan::start_engine();
         std::signal(SIGINT, SIG_IGN);
         status = korvan::uci_loop(false);
     } else {
-        status = korvan::command_loop();
+        print_banner(player);
+        std::signal(SIGINT, SIG_IGN);
+        status = player ? korvan::player_loop() : korvan::command_loop();
         if (status == korvan::SWITCH_TO_UCI) status = korvan::uci_loop(true);
     }
     korvan::end_engine();

@@ -1,6 +1,7 @@
-#include "frontend/takeback.h"
+#include "cecp/takeback.h"
 
-#include "frontend/frontend.h"
+#include "cecp/cecp.h"
+#include "game/state.h"
 
 namespace korvan {
 
@@ -23,7 +24,7 @@ void play_game_move(Move m) {
     s.plies_played = game.plies_played;
     s.irreversible_plies = game.irreversible_plies;
     s.last_move = game.last_move;
-    s.has_replied = xboard.has_replied;
+    s.has_replied = cecp.has_replied;
     next = (next + 1) % TAKEBACK_LIMIT;
     if (kept < TAKEBACK_LIMIT) ++kept;
     play_in_game(m);
@@ -39,7 +40,7 @@ bool take_back(int plies) {
     game.plies_played = s.plies_played;
     game.irreversible_plies = s.irreversible_plies;
     game.last_move = s.last_move;
-    xboard.has_replied = s.has_replied;
+    cecp.has_replied = s.has_replied;
     place_game_history();
     return true;
 }

@@ -8,12 +8,12 @@
 
 #include "board/board.h"
 #include "board/notation.h"
+#include "cecp/cecp.h"
+#include "cecp/takeback.h"
 #include "engine/engine.h"
 #include "engine/level.h"
-#include "frontend/frontend.h"
-#include "frontend/player.h"
-#include "frontend/takeback.h"
 #include "game/state.h"
+#include "player/player.h"
 #include "search/search.h"
 
 namespace korvan {
@@ -25,7 +25,7 @@ void start_from(const Position& p, int side, Move last_move) {
     empty_table(true);
     forget_takebacks();
     forget_hint();
-    xboard.has_replied = false;
+    cecp.has_replied = false;
 }
 
 // "new": the start position, force mode off, the depth limit cleared.
@@ -34,8 +34,8 @@ void player_new() {
     int side = WHITE;
     parse_fen(START_FEN, p, side);
     start_from(p, side, NO_MOVE);
-    xboard.force_mode = false;
-    xboard_settings.max_depth = DEFAULT_DEPTH_LIMIT;
+    cecp.force_mode = false;
+    cecp_settings.max_depth = DEFAULT_DEPTH_LIMIT;
     renew_level_random();
 }
 
@@ -64,7 +64,7 @@ void player_move(std::string_view text, int64_t arrival_ms) {
     }
     play_game_move(m);
     forget_hint();
-    if (!xboard.force_mode && !player.analyzing) engine_moves(arrival_ms);
+    if (!cecp.force_mode && !player.analyzing) engine_moves(arrival_ms);
 }
 
 void player_take_back(int plies) {
@@ -78,9 +78,9 @@ void player_take_back(int plies) {
 bool game_command(const std::string& word, const InputLine& line) {
     if (word == "new") player_new();
     else if (word == "setboard") player_setboard(line.text);
-    else if (word == "force") xboard.force_mode = true;
+    else if (word == "force") cecp.force_mode = true;
     else if (word == "go") {
-        xboard.force_mode = false;
+        cecp.force_mode = false;
         if (!player.analyzing) engine_moves(line.arrival_ms);
     } else if (word == "undo") player_take_back(1);
     else if (word == "remove") player_take_back(2);
@@ -88,10 +88,10 @@ bool game_command(const std::string& word, const InputLine& line) {
         // The game is over: a search or pondering has stopped already.
     } else if (word == "analyze") {
         player.analyzing = true;
-        xboard.force_mode = true;
+        cecp.force_mode = true;
     } else if (word == "exit") {
         player.analyzing = false;
-        xboard.force_mode = true;
+        cecp.force_mode = true;
     } else {
         const std::string_view text = move_text_of(word, line.text);
         if (text.empty() && word.find("usermove") == std::string::npos) return false;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "book/book.h"
+#include "cecp/cecp.h"
 #include "engine/engine.h"
-#include "frontend/frontend.h"
-#include "frontend/player.h"
+#include "player/player.h"
 #include "search/search.h"
 
 namespace korvan {
@@ -95,9 +95,9 @@ void command_time(const std::vector<std::string>& words) {
 
 // "sd N": at least one iteration, so that every search ends with a move.
 void command_sd(const std::vector<std::string>& words) {
-    int64_t depth = xboard_settings.max_depth;
+    int64_t depth = cecp_settings.max_depth;
     if (words.size() > 1) read_whole_number(words[1], 1, INT32_MAX, depth, 0);
-    xboard_settings.max_depth = int32_t(depth);
+    cecp_settings.max_depth = int32_t(depth);
 }
 
 // "option NAME=VALUE" for the options the features announce.
@@ -145,7 +145,7 @@ bool ignored(std::string_view word) {
 
 // The commands that set the engine up rather than play: true when word is one.
 bool settings_command(const std::string& word, const std::vector<std::string>& words, const InputLine& line) {
-    if (word == "xboard") xboard.xboard_mode = true;
+    if (word == "xboard") cecp.xboard_mode = true;
     else if (word.find("protover") != std::string::npos) write_features();
     else if (word == "time") command_time(words);
     else if (word == "level") command_level(words);
@@ -156,10 +156,10 @@ bool settings_command(const std::string& word, const std::vector<std::string>& w
         if (words.size() > 1) read_whole_number(words[1], MIN_MEMORY_MB, MAX_MEMORY_MB, mb, 0);
         set_table_size(mb, true);
     } else if (word == "cores") {
-        int64_t cores = xboard_settings.cores;
+        int64_t cores = cecp_settings.cores;
         if (words.size() > 1) read_whole_number(words[1], 1, machine_threads(), cores, 0);
-        xboard_settings.cores = int32_t(cores);
-        use_cores(xboard_settings.cores);
+        cecp_settings.cores = int32_t(cores);
+        use_cores(cecp_settings.cores);
     }
     else if (word == "post" || word == "nopost") player.post = word == "post";
     else if (word == "hard" || word == "easy") player.ponder = word == "hard";

@@ -8,13 +8,13 @@
 
 #include "board/notation.h"
 #include "book/book.h"
-#include "frontend/frontend.h"
+#include "game/state.h"
 #include "search/search.h"
+#include "xboard/xboard.h"
 
 namespace korvan {
 
 XboardSettings xboard_settings;
-XboardState xboard;
 
 namespace {
 

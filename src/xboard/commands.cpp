@@ -1,30 +1,16 @@
 // The xboard command loop and the settings commands.
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "board/board.h"
-#include "book/book.h"
-#include "frontend/frontend.h"
-#include "frontend/player.h"
+#include "board/notation.h"
+#include "engine/engine.h"
+#include "game/state.h"
 #include "search/search.h"
+#include "xboard/xboard.h"
 
 namespace korvan {
-
-void write_common_features() {
-    std::printf(
-        "feature myname=\"%s\"\n"
-        "feature reuse=1\n"
-        "feature setboard=1\n"
-        "feature memory=1\n"
-        "feature smp=1\n"
-        "feature usermove=1\n"
-        "feature san=0\n"
-        "feature time=1\n"
-        "feature debug=1\n",
-        ENGINE_NAME);
-}
 
 namespace {
 
@@ -42,21 +28,13 @@ void compute_time_budget() {
 
 }  // namespace
 
-bool is_bare_move(const char* word) {
-    const size_t n = std::strlen(word);
-    if (n != 4 && n != 5) return false;
-    for (int i = 0; i < 4; i += 2)
-        if (word[i] < 'a' || word[i] > 'h' || word[i + 1] < '1' || word[i + 1] > '8') return false;
-    return n == 4 || std::strchr("qrbnQRBN", word[4]) != nullptr;
-}
-
 bool handle_command(const char* line) {
     char word[LINE_BUFFER_SIZE];
     if (std::sscanf(line, "%255s", word) != 1) return true;
     auto is = [&](const char* name) { return std::strcmp(word, name) == 0; };
 
     if (is("xboard")) {
-        xboard.xboard_mode = true;
+        cecp.xboard_mode = true;
         std::printf("feature done=0\n");
     } else if (std::strstr(word, "protover")) {
         write_features();
@@ -84,13 +62,13 @@ bool handle_command(const char* line) {
     } else if (is("white")) {
     } else if (is("black")) {
     } else if (is("sd")) {
-        (void)std::sscanf(line, "sd %i", &xboard_settings.max_depth);
+        (void)std::sscanf(line, "sd %i", &cecp_settings.max_depth);
     } else if (is("memory")) {
         int32_t mb = settings.memory_mb;
         (void)std::sscanf(line, "memory %i", &mb);
         set_table_size(mb, xboard_settings.keep_clock);
     } else if (is("cores")) {
-        (void)std::sscanf(line, "cores %i", &xboard_settings.cores);
+        (void)std::sscanf(line, "cores %i", &cecp_settings.cores);
     } else if (is("go")) {
         command_xboard_go();
     } else if (is("result")) {
@@ -111,19 +89,10 @@ bool handle_command(const char* line) {
 }
 
 int command_loop() {
-    start_engine();
-    std::printf("\n%s - xboard chess engine (%s)\n", ENGINE_NAME, BUILD_WIDTH);
-    if (player.enabled)  // its searches take the threads "cores" asks for
-        std::printf("one search thread until \"cores\" asks for more; book.bin is read from the working directory\n\n");
-    else
-        std::printf("single-threaded; book.bin is read from the working directory\n\n");
-    std::signal(SIGINT, SIG_IGN);
-    if (player.enabled) return player_loop();
-
     char line[LINE_BUFFER_SIZE];
     bool first_command = true;
     for (;;) {
-        if (!xboard.xboard_mode) std::printf("> ");
+        if (!cecp.xboard_mode) std::printf("> ");
         std::fflush(stdout);
         if (!read_command_line(line, sizeof line)) return 0;  // end of input ends the run like "quit"
         char word[LINE_BUFFER_SIZE];

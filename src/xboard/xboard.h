@@ -1,25 +1,22 @@
-// The xboard front end, on the top floor: the command loop, the protocol's
-// settings and state, the game commands, the xboard search with its progress
-// lines, and main. May include every floor below (board/, eval/, game/,
-// book/, search/, engine/); nothing else includes frontend/.
+// The default xboard face, on the top floor beside player/ and uci/: the
+// command loop, its clock, the game commands, and the xboard search with its
+// progress lines. May include the CECP pieces both xboard faces share
+// (cecp/) and every floor below them (board/ to engine/); only main includes
+// xboard/.
 #pragma once
 
 #include <cstdint>
 
-#include "board/notation.h"
 #include "board/types.h"
-#include "engine/engine.h"
-#include "game/state.h"
-#include "search/search.h"
+#include "book/book.h"
+#include "cecp/cecp.h"
 
 namespace korvan {
 
-// ---- The protocol's settings and state -------------------------------------------
+// ---- The clock ---------------------------------------------------------------------
 
 // Kept across games; each changed only by its own command.
 struct XboardSettings {
-    int32_t max_depth = DEFAULT_DEPTH_LIMIT;  // "sd": the last iteration that may run
-    int32_t cores = 1;                        // "cores": the player mode's search threads; the default mode only reads it
     int32_t time_left_cs = 0;                 // "time": the engine's clock
     int32_t level_base_min = 0;               // the base of "level"
     int32_t increment_s = 0;                  // the increment of "level"
@@ -33,13 +30,6 @@ struct XboardSettings {
     bool keep_clock = false;
 };
 extern XboardSettings xboard_settings;
-
-struct XboardState {
-    bool force_mode = false;   // moves received are made without a reply
-    bool xboard_mode = false;  // "xboard" was received: no prompt
-    bool has_replied = false;  // the engine answered a received move; "go" then does nothing
-};
-extern XboardState xboard;
 
 // ---- The search --------------------------------------------------------------------
 
@@ -76,11 +66,6 @@ bool setup_position(const char* line);
 
 // ---- Commands ------------------------------------------------------------------
 
-// A word that is a move in coordinate notation, "e2e4" or "e7e8q". Front ends
-// that skip the "protover" handshake (GNOME Chess is one) never learn of
-// "feature usermove=1" and send their moves as such bare words.
-bool is_bare_move(const char* word);
-
 // Carries out one command line; returns false on "quit".
 bool handle_command(const char* line);
 
@@ -95,18 +80,8 @@ void command_usermove(const char* line);
 void command_undo();
 void command_remove();
 void command_result(const char* line);
-// The protocol's result claim when the side to move has no legal move:
-// "1-0 {White mates}", "0-1 {Black mates}" or "1/2-1/2 {Stalemate}".
-void claim_result();
 
-// The nine feature lines before "feature done=1" in answer to "protover".
-void write_common_features();
-
-// What command_loop returns when the first command line is "uci".
-constexpr int SWITCH_TO_UCI = -1;
-
-// Start-up, the banner and the read loop; returns the exit status, or
-// SWITCH_TO_UCI.
+// The read loop, after the banner; returns the exit status, or SWITCH_TO_UCI.
 int command_loop();
 
 }  // namespace korvan

@@ -3,7 +3,10 @@
 // (the shared reader of engine/input.h), so "?", "ping", "." and a move that
 // ends pondering or changes the analysed position are taken at once; the
 // searches are guarded by the clock; features, thinking lines, analysis,
-// pondering, hints and error replies follow the protocol's version 2.
+// pondering, hints and error replies follow the protocol's version 2. On the
+// top floor beside xboard/ and uci/: may include the CECP pieces both xboard
+// faces share (cecp/) and every floor below them; only main includes
+// player/.
 #pragma once
 
 #include <atomic>
@@ -19,7 +22,6 @@ namespace korvan {
 // Kept across games; set by the session's commands (post, nopost, hard and
 // easy also by the input reader while a search runs).
 struct PlayerSettings {
-    bool enabled = false;
     std::atomic<bool> post{false};    // thinking lines
     std::atomic<bool> ponder{false};  // "hard": think on the expected reply
     bool analyzing = false;           // between "analyze" and "exit"
@@ -66,7 +68,8 @@ bool read_clock_ms(const std::string& text, double unit_ms, int64_t& ms);
 
 // ---- The session ---------------------------------------------------------------
 
-// The player mode's loop, from the banner on; returns the exit status.
+// The player mode's loop, after the banner; returns the exit status, or
+// SWITCH_TO_UCI.
 int player_loop();
 
 // Carries out one command line; false on "quit".

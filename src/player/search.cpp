@@ -11,11 +11,11 @@
 
 #include "board/board.h"
 #include "board/notation.h"
+#include "cecp/cecp.h"
+#include "cecp/takeback.h"
 #include "engine/engine.h"
 #include "engine/level.h"
-#include "frontend/frontend.h"
-#include "frontend/player.h"
-#include "frontend/takeback.h"
+#include "player/player.h"
 #include "search/search.h"
 
 namespace korvan {
@@ -186,7 +186,7 @@ SearchResult run_search(Activity activity, int64_t start_ms) {
 
     SearchLimits limits;
     limits.modern = !player.reference_search;
-    limits.depth_limit = xboard_settings.max_depth;
+    limits.depth_limit = cecp_settings.max_depth;
     limits.use_book = player.own_book && activity != Activity::ANALYZING;
     limits.guarded = true;
     limits.collect_pv = true;
@@ -203,7 +203,7 @@ SearchResult run_search(Activity activity, int64_t start_ms) {
     running.finished = true;
     if (running.stat_requested.exchange(false)) print_stat01();
     if (const int cores = running.cores.exchange(0); cores > 0) {
-        xboard_settings.cores = cores;
+        cecp_settings.cores = cores;
         use_cores(cores);
     }
     if (activity != Activity::THINKING && !running.ponder_hit && !search_stop_request) wait_for_stop();
@@ -235,7 +235,7 @@ bool play_reply(const SearchResult& result) {
     const bool line_known = running.pv_length >= 2 && same_move(running.pv[0], result.best);
     play_game_move(result.best);
     print_move(result.best);
-    xboard.has_replied = true;
+    cecp.has_replied = true;
     const auto entry = tt_probe(game.game_position.words[KEY]);
     expected_reply = generated_here(line_known ? running.pv[1] : entry ? Move(entry->move()) : NO_MOVE);
     return true;
@@ -379,7 +379,7 @@ void engine_moves(int64_t start_ms) {
     SearchResult result = run_search(Activity::THINKING, start_ms);
     for (;;) {
         if (running.abandoned || !play_reply(result)) return;
-        if (!player.ponder || xboard.force_mode || player.analyzing) return;
+        if (!player.ponder || cecp.force_mode || player.analyzing) return;
         const Move guess = expected_reply;
         if (guess == NO_MOVE) return;
         play_game_move(guess);

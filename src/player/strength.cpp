@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/level.h"
-#include "frontend/player.h"
+#include "player/player.h"
 
 namespace korvan {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "board/board.h"
-#include "book/book.h"
 #include "board/notation.h"
+#include "book/book.h"
 #include "engine/input.h"
 #include "game/state.h"
 #include "search/search.h"

@@ -10,6 +10,7 @@
 #include "game/state.h"
 #include "search/deferral.h"
 #include "search/search.h"
+#include "search/table.h"
 
 namespace korvan {
 namespace {

@@ -13,6 +13,7 @@
 #include "book/book.h"
 #include "game/state.h"
 #include "search/search.h"
+#include "search/tree.h"
 #include "xboard/xboard.h"
 
 namespace korvan {

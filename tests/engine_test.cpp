@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "search/table.h"
 #include "engine_fixture.h"
 #include "test_support.h"
 

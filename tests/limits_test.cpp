@@ -11,6 +11,7 @@
 #include "engine_fixture.h"
 #include "game/state.h"
 #include "search/search.h"
+#include "search/tree.h"
 
 namespace korvan {
 namespace {

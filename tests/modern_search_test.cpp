@@ -15,6 +15,8 @@
 #include "game/state.h"
 #include "search/modern.h"
 #include "search/search.h"
+#include "search/table.h"
+#include "search/tree.h"
 
 namespace korvan {
 namespace {

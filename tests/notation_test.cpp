@@ -9,7 +9,6 @@
 #include "board/board.h"
 #include "board/notation.h"
 #include "game/state.h"
-#include "search/search.h"
 #include "xboard/xboard.h"
 
 namespace korvan {

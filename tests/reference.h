@@ -11,7 +11,8 @@
 #include "board/board.h"
 #include "eval/eval.h"
 #include "game/state.h"
-#include "search/search.h"
+#include "search/table.h"
+#include "search/tree.h"
 
 namespace korvan_test {
 

@@ -18,6 +18,7 @@
 #include "game/state.h"
 #include "reference.h"
 #include "search/search.h"
+#include "search/tree.h"
 #include "uci/commands.h"
 
 namespace korvan {

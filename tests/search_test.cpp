@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "board/board.h"
-#include "book/book.h"
 #include "board/notation.h"
+#include "book/book.h"
 #include "game/state.h"
 #include "search/search.h"
+#include "search/table.h"
+#include "search/tree.h"
 #include "engine_fixture.h"
 
 namespace korvan {

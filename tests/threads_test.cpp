@@ -13,6 +13,8 @@
 #include "engine_fixture.h"
 #include "game/state.h"
 #include "search/search.h"
+#include "search/table.h"
+#include "search/tree.h"
 
 namespace korvan {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "board/board.h"
-#include "xboard/xboard.h"
 #include "game/state.h"
 #include "search/search.h"
+#include "xboard/xboard.h"
 
 namespace korvan {
 namespace {

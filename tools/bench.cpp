@@ -24,6 +24,7 @@
 #include "book/book.h"
 #include "game/state.h"
 #include "search/search.h"
+#include "search/table.h"
 
 using namespace korvan;
 
@@ -64,7 +65,6 @@ unsigned long search_quietly(Position& p, int side, int ply, int depth, Move& be
     best = search_with_limits(p, side, NO_MOVE, ply, limits).best;
     return searched_nodes();
 }
-
 
 // Keys of a made-up game before the searched position: one fixed stream of
 // well-mixed values, none of them a key the search meets.

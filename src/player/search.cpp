@@ -17,6 +17,8 @@
 #include "engine/level.h"
 #include "player/player.h"
 #include "search/search.h"
+#include "search/table.h"
+#include "search/time_plan.h"
 
 namespace korvan {
 

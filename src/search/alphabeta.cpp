@@ -3,6 +3,8 @@
 #include "game/state.h"
 #include "search/deferral.h"
 #include "search/search.h"
+#include "search/table.h"
+#include "search/tree.h"
 
 namespace korvan {
 

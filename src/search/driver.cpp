@@ -11,6 +11,8 @@
 #include "search/helpers.h"
 #include "search/modern.h"
 #include "search/search.h"
+#include "search/table.h"
+#include "search/tree.h"
 
 namespace korvan {
 

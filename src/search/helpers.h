@@ -5,7 +5,6 @@
 #include <atomic>
 
 #include "board/types.h"
-#include "search/search.h"
 
 namespace korvan {
 

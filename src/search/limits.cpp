@@ -4,6 +4,7 @@
 
 #include "search/helpers.h"
 #include "search/search.h"
+#include "search/tree.h"
 
 namespace korvan {
 

@@ -16,6 +16,7 @@
 #include "game/state.h"
 #include "search/helpers.h"
 #include "search/search.h"
+#include "search/tree.h"
 
 namespace korvan {
 

@@ -11,7 +11,9 @@
 #include "search/helpers.h"
 #include "search/modern.h"
 #include "search/search.h"
+#include "search/table.h"
 #include "search/time_plan.h"
+#include "search/tree.h"
 
 namespace korvan {
 

@@ -1,6 +1,7 @@
 // The principal variation as far as the search and the table know it.
 #include "board/board.h"
 #include "search/search.h"
+#include "search/table.h"
 
 namespace korvan {
 

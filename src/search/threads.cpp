@@ -8,6 +8,8 @@
 #include "game/state.h"
 #include "search/helpers.h"
 #include "search/search.h"
+#include "search/table.h"
+#include "search/tree.h"
 
 namespace korvan {
 

@@ -9,6 +9,7 @@
 #include "game/state.h"
 #include "search/helpers.h"
 #include "search/search.h"
+#include "search/table.h"
 
 namespace korvan {
 

@@ -101,7 +101,7 @@ std::string table_description(int32_t memory_mb) {
     while (low > MIN_MEMORY_MB && transposition_entries_for(low - 1) == entries) --low;
     while (high < MAX_MEMORY_MB && transposition_entries_for(high + 1) == entries) ++high;
     std::string text = "Hash " + std::to_string(memory_mb) + " MB gives a table of " + std::to_string(entries) +
-                       " entries in " + size_text(uint64_t(entries) * sizeof(TranspositionEntry)) + " of memory";
+                       " entries in " + size_text(uint64_t(entries) * TT_ENTRY_BYTES) + " of memory";
     if (low < high) text += ", as does every value from " + std::to_string(low) + " to " + std::to_string(high);
     return text;
 }

@@ -7,7 +7,6 @@
 #include "cecp/takeback.h"
 #include "engine/engine.h"
 #include "game/state.h"
-#include "search/search.h"
 #include "xboard/xboard.h"
 
 namespace korvan {

@@ -9,11 +9,11 @@
 
 #include "board/board.h"
 #include "board/notation.h"
-#include "eval/eval.h"
 #include "book/book.h"
+#include "eval/eval.h"
 #include "game/state.h"
-#include "xboard/xboard.h"
 #include "search/search.h"
+#include "xboard/xboard.h"
 
 namespace korvan_fuzz {
 

@@ -39,6 +39,7 @@
 
 #include "engine/input.h"
 #include "fuzz_support.h"
+#include "search/tree.h"
 #include "uci/commands.h"
 #include "uci/uci.h"
 #include "uci_referee.h"

@@ -1,7 +1,10 @@
-// The engine floor both front ends stand on: the table's size rule, a new
-// game, mate distances, and searches and book look-ups that write nothing.
+// The engine floor the faces stand on: the table's size rule, a new game,
+// mate distances, searches and book look-ups that write nothing, and the
+// reply expected after the engine's move.
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "search/table.h"
@@ -107,6 +110,54 @@ TEST_F(EngineFloor, SearchesAndBookLookUpsWriteNothing) {
     book_file = nullptr;
     std::fclose(book);
     EXPECT_EQ(written, "");
+}
+
+// The reply expected after e2e4 from the start position: the search's line
+// when it is of e2e4 and its reply is legal, else only a move the table
+// proved (exact or lower bound) and that is legal; never a move whose entry
+// is an upper bound. The game is left as it was.
+TEST_F(EngineFloor, ExpectedReplyTakesTheLineOrAProvedTableMove) {
+    const korvan_test::FenPosition f = korvan_test::load_fen(START_FEN);
+    start_game(f.p, f.side, NO_MOVE, HistoryLayout::FIXED_ROOT);
+    const Position root = game.game_position;
+    const Move e2e4 = legal_move_named("e2e4"), d2d4 = legal_move_named("d2d4");
+    // Black's moves, named on the board after e2e4.
+    start_game(root, WHITE, NO_MOVE, HistoryLayout::FIXED_ROOT);
+    make_move(game.game_position, e2e4, WHITE, 1, NO_MOVE);
+    game.side_to_move = BLACK;
+    game.last_move = e2e4;
+    const uint64_t key = game.game_position.words[KEY];
+    const Move c7c5 = legal_move_named("c7c5"), e7e5 = legal_move_named("e7e5"), g8f6 = legal_move_named("g8f6");
+    start_game(root, WHITE, NO_MOVE, HistoryLayout::FIXED_ROOT);
+    ASSERT_NE(c7c5, NO_MOVE);
+
+    constexpr uint8_t NO_ENTRY = 7;
+    const struct {
+        const char* name;
+        std::vector<Move> line;
+        Move best;
+        uint8_t bound;  // of the table's entry after e2e4
+        Move table_move;
+        Move expected;
+    } cases[] = {
+        {"the line's reply", {e2e4, c7c5}, e2e4, NO_ENTRY, NO_MOVE, c7c5},
+        {"the line before the table", {e2e4, c7c5}, e2e4, BOUND_EXACT, e7e5, c7c5},
+        {"a line of the move alone: the table", {e2e4}, e2e4, BOUND_EXACT, e7e5, e7e5},
+        {"no line, a lower bound", {}, e2e4, BOUND_LOWER, e7e5, e7e5},
+        {"no line, an upper bound", {}, e2e4, BOUND_UPPER, e7e5, NO_MOVE},
+        {"a line of another move: the table", {d2d4, c7c5}, e2e4, BOUND_EXACT, e7e5, e7e5},
+        {"an illegal reply in the line: the table", {e2e4, d2d4}, e2e4, BOUND_LOWER, g8f6, g8f6},
+        {"an illegal table move", {}, e2e4, BOUND_EXACT, d2d4, NO_MOVE},
+        {"nothing known", {}, e2e4, NO_ENTRY, NO_MOVE, NO_MOVE},
+        {"no move", {e2e4, c7c5}, NO_MOVE, BOUND_EXACT, e7e5, NO_MOVE},
+    };
+    for (const auto& c : cases) {
+        empty_table(false);
+        if (c.bound != NO_ENTRY) tt_store(key, c.table_move, 0, c.bound, 5, 0);
+        EXPECT_EQ(expected_reply(c.best, c.line.data(), int(c.line.size())), c.expected) << c.name;
+        EXPECT_EQ(std::memcmp(&game.game_position, &root, sizeof root), 0) << c.name << ": the game is unchanged";
+        EXPECT_EQ(game.side_to_move, WHITE) << c.name;
+    }
 }
 
 }  // namespace

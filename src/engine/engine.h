@@ -1,8 +1,8 @@
-// Engine floor: what both front ends do alike, done once: the start-up, the
+// Engine floor: what the faces do alike, done once: the start-up, the
 // transposition table's size and creation, a new game, the checks of the
-// moves and positions a front end hands over, and the reading of mate
-// scores. May include every floor below (board/, eval/, game/, book/,
-// search/); the front ends build on it.
+// moves and positions a front end hands over, the reply expected after the
+// engine's move, and the reading of mate scores. May include every floor
+// below (board/, eval/, game/, book/, search/); the faces build on it.
 #pragma once
 
 #include <cstdint>
@@ -91,6 +91,18 @@ Move double_step_before(const Position& p, int side, std::string_view field);
 
 // The castling rights of p that its king and rook on their home squares back.
 uint64_t backed_castling_rights(const Position& p);
+
+// ---- The expected reply ------------------------------------------------------------
+
+// The move expected from the opponent once the engine plays best in the
+// game's position, which UCI's bestmove names as its ponder move and the
+// player mode ponders on and gives as its hint: the second move of line (the
+// search's best line, of length moves, starting with best) when its first
+// two moves are legal; else the table's move after best when the table
+// proved it there (an exact or a lower-bound entry), it is legal and its
+// position repeats none of the line's (extract_pv); NO_MOVE when neither
+// gives one. The game is unchanged on return.
+Move expected_reply(Move best, const Move* line, int length);
 
 // ---- Mate scores -----------------------------------------------------------------
 

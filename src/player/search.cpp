@@ -17,7 +17,6 @@
 #include "engine/level.h"
 #include "player/player.h"
 #include "search/search.h"
-#include "search/table.h"
 #include "search/time_plan.h"
 
 namespace korvan {
@@ -57,7 +56,7 @@ struct RunningSearch {
 RunningSearch running;
 
 // The move expected from the user after the engine's move (the session's).
-Move expected_reply = NO_MOVE;
+Move expected_move = NO_MOVE;
 
 void append_move(std::string& out, Move m) {
     char text[6];
@@ -216,30 +215,18 @@ SearchResult run_search(Activity activity, int64_t start_ms) {
     return result;
 }
 
-// The legal move of the game's position (by the rules, under-promotions
-// included) with m's identity, or NO_MOVE.
-Move generated_here(Move m) {
-    MoveList list;
-    const int count = generate_legal_moves(game.game_position, game.side_to_move, game.last_move, list);
-    for (int i = 0; i < count; ++i)
-        if (m != NO_MOVE && same_move(list[i], m)) return list[i];
-    return NO_MOVE;
-}
-
 // Plays the search's move; false when there is none (the result is claimed).
-// The reply expected is the line's second move; a search stopped before the
-// line of its move was known leaves the table's move for the position.
+// The reply expected after it comes from the line of its move as the search
+// left it (engine.h).
 bool play_reply(const SearchResult& result) {
     if (result.best == NO_MOVE) {
         claim_result();
         return false;
     }
-    const bool line_known = running.pv_length >= 2 && same_move(running.pv[0], result.best);
+    expected_move = expected_reply(result.best, running.pv, running.pv_length);
     play_game_move(result.best);
     print_move(result.best);
     cecp.has_replied = true;
-    const auto entry = tt_probe(game.game_position.words[KEY]);
-    expected_reply = generated_here(line_known ? running.pv[1] : entry ? Move(entry->move()) : NO_MOVE);
     return true;
 }
 
@@ -382,7 +369,7 @@ void engine_moves(int64_t start_ms) {
     for (;;) {
         if (running.abandoned || !play_reply(result)) return;
         if (!player.ponder || cecp.force_mode || player.analyzing) return;
-        const Move guess = expected_reply;
+        const Move guess = expected_move;
         if (guess == NO_MOVE) return;
         play_game_move(guess);
         running.ponder_move = guess;
@@ -407,13 +394,13 @@ void use_cores(int cores) {
 }
 
 void print_hint() {
-    if (expected_reply == NO_MOVE) return;
+    if (expected_move == NO_MOVE) return;
     std::string out = "Hint: ";
-    append_move(out, expected_reply);
+    append_move(out, expected_move);
     out += '\n';
     std::fputs(out.c_str(), stdout);
 }
 
-void forget_hint() { expected_reply = NO_MOVE; }
+void forget_hint() { expected_move = NO_MOVE; }
 
 }  // namespace korvan

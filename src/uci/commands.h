@@ -72,10 +72,12 @@ bool take_ponderhit();
 void apply_ponderhit();
 
 // The reporter of UCI searches (report.cpp): start_search_reports sets when
-// the search began; expected_reply is the reply its best line expects.
+// the search began; reported_best_line points line at the best root move's
+// line as the reports showed it last and returns its length (0 after a book
+// move).
 extern const SearchReporter UCI_REPORTER;
 void start_search_reports(int64_t start_ms);
-Move expected_reply();
+int reported_best_line(const Move*& line);
 
 // The options of playing strength and variety (strength.cpp): their lines
 // in the answer to "uci", and setting one by its lower-case name (false for

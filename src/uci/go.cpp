@@ -125,13 +125,10 @@ void write_bestmove(Move best, int us) {
     }
     char text[6], reply[6];
     move_to_text(best, text);
-    Move expected = expected_reply();
-    if (ponder_allowed && expected == NO_MOVE) {
-        // A line cut short at its first move: the table may know the reply.
-        Move line[2];
-        if (extract_pv(game.game_position, us, game.last_move, best, 2, line) == 2) expected = line[1];
-    }
-    if (ponder_allowed && expected != NO_MOVE) {
+    const Move* line = nullptr;
+    const int length = reported_best_line(line);
+    const Move expected = ponder_allowed ? expected_reply(best, line, length) : NO_MOVE;
+    if (expected != NO_MOVE) {
         move_to_text(expected, reply);
         std::printf("bestmove %s ponder %s\n", text, reply);
     } else {

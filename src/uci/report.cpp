@@ -21,7 +21,9 @@ constexpr int64_t COUNTS_EVERY_MS = 1000;
 
 int64_t search_start_ms = 0;
 int64_t next_counts_ms = 0;
-Move best_reply = NO_MOVE;  // the second move of the best line reported last
+// The best root move's line as reported last (none after a book move).
+Move best_line[MAX_PV_LENGTH];
+int best_line_length = 0;
 
 int64_t elapsed_ms() { return std::max<int64_t>(read_steady_ms() - search_start_ms, 0); }
 
@@ -59,13 +61,16 @@ void report_iteration(const IterationReport& r) {
     if (r.lower_bound) out += " lowerbound";
     out += counts() + " pv";
     for (int i = 0; i < length; ++i) out += ' ' + move_name(pv[i]);
-    if (r.multipv == 1) best_reply = length > 1 ? pv[1] : NO_MOVE;
+    if (r.multipv == 1) {
+        best_line_length = length;
+        std::copy(pv, pv + length, best_line);
+    }
     out += '\n';
     std::fputs(out.c_str(), stdout);
 }
 
 void report_book_move(Move m) {
-    best_reply = NO_MOVE;
+    best_line_length = 0;
     info_string("book move " + move_name(m));
 }
 
@@ -95,9 +100,12 @@ const SearchReporter UCI_REPORTER{.book_lookup = nullptr,
 void start_search_reports(int64_t start_ms) {
     search_start_ms = start_ms;
     next_counts_ms = start_ms + QUIET_START_MS;
-    best_reply = NO_MOVE;
+    best_line_length = 0;
 }
 
-Move expected_reply() { return best_reply; }
+int reported_best_line(const Move*& line) {
+    line = best_line;
+    return best_line_length;
+}
 
 }  // namespace korvan

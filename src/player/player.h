@@ -42,7 +42,7 @@ extern PlayerSettings player;
 
 constexpr int MAX_MULTIPV = 20;
 
-// The options of playing strength and variety (player_strength.cpp): their
+// The options of playing strength and variety (strength.cpp): their
 // feature lines, and setting one by name (false for a name that is none).
 void write_strength_features();
 bool set_strength_option_named(const std::string& name, const std::string& value);

@@ -13,9 +13,21 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build64 build32 buildsan buildtsan buildfuzz devbuild dev run test test64 test32 testsan testtsan fuzz bench perft clean install uninstall package
+.PHONY: all openbench deps build64 build32 buildsan buildtsan buildfuzz devbuild dev run test test64 test32 testsan testtsan fuzz bench perft clean install uninstall package
 
+# OpenBench builds an engine itself with `make EXE=NAME CXX=COMPILER`: then
+# the 64-bit engine alone, with that compiler and without the tests or the
+# package installer, copied to NAME.
+ifdef EXE
+all: openbench
+else
 all: build64 build32
+endif
+
+openbench:
+	cmake -S . -B build/openbench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(CXX) -DKORVAN_TESTS=OFF
+	cmake --build build/openbench -j $(JOBS) --target korvan64
+	cp build/openbench/korvan64 $(EXE)
 
 deps:
 	@./tools/install-deps.sh

@@ -2,13 +2,14 @@
 # Checks the perft and bench tools as a user runs them.
 #   tools_test.sh perft PERFT_BINARY
 #   tools_test.sh bench BENCH_BINARY EXPECTED_TOTAL_NODES
+#   tools_test.sh engine_bench ENGINE MODERN_TOTAL REFERENCE_TOTAL
 #   tools_test.sh calibrate CALIBRATE_SCRIPT
 #   tools_test.sh install_deps INSTALL_DEPS_SCRIPT
 #   tools_test.sh sprt SPRT_SCRIPT
 #   tools_test.sh tuning SELFPLAY_DATA_BINARY TUNE_BINARY
 . "$(dirname "${BASH_SOURCE[0]}")/shell_prelude.sh"
 
-expect_arguments 2 3 "perft PERFT_BINARY | bench BENCH_BINARY EXPECTED_TOTAL_NODES | calibrate CALIBRATE_SCRIPT | install_deps SCRIPT | sprt SPRT_SCRIPT | tuning SELFPLAY_DATA_BINARY TUNE_BINARY" "$@"
+expect_arguments 2 4 "perft PERFT_BINARY | bench BENCH_BINARY EXPECTED_TOTAL_NODES | engine_bench ENGINE MODERN_TOTAL REFERENCE_TOTAL | calibrate CALIBRATE_SCRIPT | install_deps SCRIPT | sprt SPRT_SCRIPT | tuning SELFPLAY_DATA_BINARY TUNE_BINARY" "$@"
 
 case "$1" in
 perft)
@@ -42,6 +43,35 @@ perft)
 bench)
     out=$("$2") || fail "bench exited non-zero"
     grep -qx "total nodes $3" <<<"$out" || fail "bench signature changed: $(grep 'total nodes' <<<"$out"), expected $3"
+    ;;
+engine_bench)
+    # The engine's own bench, as testers' frameworks run it: the modern
+    # search's total on one last line, the same on every run, that OpenBench's
+    # two patterns read; the reference search's signature; a usage line and
+    # status 2 for bad arguments.
+    engine=$2
+    enter_scratch
+    out=$("$engine" bench 2>positions.txt) || fail "bench exited non-zero"
+    [ "$(wc -l <<<"$out")" -eq 1 ] || fail "bench should write one line: $out"
+    [[ $out =~ ^$3\ nodes\ [0-9]+\ nps$ ]] || fail "modern bench total changed: $out, expected $3 nodes"
+    python3 - "$out" "$3" <<'PY' || fail "OpenBench's patterns do not read: $out"
+import re, sys
+line = re.sub(r'[^a-zA-Z0-9 ]+', ' ', sys.argv[1]).upper()
+bench = re.search(r'([0-9]+ NODES)|(NODES[ ]+[0-9]+)', line)
+nps = re.search(r'([0-9]+ NPS)|(NPS[ ]+[0-9]+)', line)
+sys.exit(not (bench and nps and re.sub(r'[^0-9]', '', bench.group()) == sys.argv[2]))
+PY
+    [ "$(grep -c ' nodes ' positions.txt)" -eq 13 ] || fail "bench should name each of its 13 positions on standard error: $(cat positions.txt)"
+    a=$("$engine" bench 16 1 7 2>/dev/null) && b=$("$engine" bench 16 1 7 2>/dev/null) || fail "bench 16 1 7 failed"
+    [ "${a%% *}" = "${b%% *}" ] || fail "two runs differ: $a, $b"
+    out=$("$engine" bench reference 2>/dev/null) || fail "bench reference exited non-zero"
+    [[ $out =~ ^$4\ nodes\ [0-9]+\ nps$ ]] || fail "reference signature changed: $out, expected $4"
+    for args in "x" "0" "16|0" "16|1|0" "16|1|5|1" "reference|16|1|5|1" "16x" "reference|reference"; do
+        IFS='|' read -ra argv <<<"$args"
+        err=$("$engine" bench "${argv[@]}" 2>&1 >/dev/null)
+        status=$?
+        [ $status -eq 2 ] && grep -q '^usage: korvan bench' <<<"$err" || fail "bench ${argv[*]}: status $status, $err"
+    done
     ;;
 calibrate)
     # The table from match summaries as the match runner writes them: 3 to 1

@@ -7,7 +7,8 @@
 //                                  time to the same depths (the node counts, and
 //                                  so the total, vary from run to run then)
 //   bench [--threads N] --deeper K each search K plies deeper than the set's
-//   bench --list                   print the positions, depths and game plies only
+//   bench [...] --modern           the modern search at its own depths, 16 MB table
+//   bench [...] --list             print the positions, depths and game plies only
 //   bench --compare OLD NEW [RUNS] run two bench programs in turn RUNS times
 //                                  (default 7) and print the median ratio of
 //                                  NEW's speed to OLD's
@@ -23,60 +24,12 @@
 #include "board/notation.h"
 #include "book/book.h"
 #include "game/state.h"
+#include "search/bench.h"
 #include "search/search.h"
-#include "search/table.h"
 
 using namespace korvan;
 
 namespace {
-
-// A position searched to a fixed depth. A non-zero ply starts the search that
-// many half-moves into a game whose key history is filled with made-up keys of
-// earlier positions, so the repetition test walks a long history as it does
-// late in a real game.
-struct BenchPosition {
-    const char* name;
-    const char* fen;
-    int depth;
-    int ply;
-};
-
-const BenchPosition BENCH_POSITIONS[] = {
-    {"start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 8, 0},
-    {"open-game", "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 7, 0},
-    {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 6, 0},
-    {"middlegame", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPP1/R4RK1 w - - 0 10", 6, 0},
-    {"queens-gambit", "rnbqkb1r/ppp2ppp/4pn2/3p2B1/2PP4/2N5/PP2PPPP/R2QKBNR b KQkq - 3 4", 7, 0},
-    {"promotion-race", "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 6, 0},
-    {"rook-endgame", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 10, 0},
-    {"pawn-endgame", "8/8/1p1k4/1P6/2PK4/8/8/8 w - - 0 1", 14, 0},
-    {"queen-vs-rook", "8/8/8/4k3/8/8/3QK3/7r w - - 0 1", 8, 0},
-    {"tactics", "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", 6, 0},
-    {"late-middlegame", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPP1/R4RK1 w - - 0 10", 6, 200},
-    {"late-rook-end", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 10, 400},
-    {"late-queen-end", "8/8/8/4k3/8/8/3QK3/7r w - - 0 1", 8, 300},
-};
-
-// Runs one quiet search to the depth, without book or clock.
-unsigned long search_quietly(Position& p, int side, int ply, int depth, Move& best) {
-    SearchLimits limits;
-    limits.depth_limit = depth;
-    limits.use_book = false;
-    best = search_with_limits(p, side, NO_MOVE, ply, limits).best;
-    return searched_nodes();
-}
-
-// Keys of a made-up game before the searched position: one fixed stream of
-// well-mixed values, none of them a key the search meets.
-void fill_key_history(int ply) {
-    uint64_t state = 0x9E3779B97F4A7C15ULL;
-    for (int i = 0; i < ply; ++i) {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        KeyHistory[i] = z ^ (z >> 31);
-    }
-}
 
 struct BenchRun {
     double seconds = 0;
@@ -159,41 +112,36 @@ int main(int argc, char** argv) {
         argc -= 2;
         argv += 2;
     }
+    const bool modern = argc > 1 && std::strcmp(argv[1], "--modern") == 0;
+    if (modern) {
+        --argc;
+        ++argv;
+    }
     set_search_threads(threads);
     const bool list_only = argc > 1 && std::strcmp(argv[1], "--list") == 0;
     book_file = nullptr;  // searches only: the book is never consulted here
+    settings.memory_mb = modern ? BENCH_MODERN_MEMORY_MB : BENCH_REFERENCE_MEMORY_MB;
 
     unsigned long long total_nodes = 0;
     double total_seconds = 0;
     std::printf("%-15s %5s %5s %12s %8s  %s\n", "position", "depth", "ply", "nodes", "move", "seconds");
-    for (const BenchPosition& b : BENCH_POSITIONS) {
+    for (int i = 0; i < BENCH_POSITION_COUNT; ++i) {
+        const BenchPosition& b = BENCH_POSITIONS[i];
+        const int depth = (modern ? b.modern_depth : b.reference_depth) + deeper;
         if (list_only) {
-            std::printf("%-15s %5d %5d  %s\n", b.name, b.depth + deeper, b.ply, b.fen);
+            std::printf("%-15s %5d %5d  %s\n", b.name, depth, b.ply, b.fen);
             continue;
         }
-        int side = WHITE;
-        if (!parse_fen(b.fen, game.game_position, side)) {
+        BenchSearch search;
+        if (!bench_search(b, depth, modern, search)) {
             std::fprintf(stderr, "bench: bad position %s\n", b.name);
             return 1;
         }
-        game.side_to_move = side;
-        game.game_ply = b.ply;
-        game.last_move = NO_MOVE;
-        fill_key_history(b.ply);
-        allocate_transposition_table();
-        // The system hands the table out as untouched zero pages; fault them in
-        // before the clock starts, so the figures measure the search alone.
-        std::memset(static_cast<void*>(tt_table), 0, sizeof(TableSlot) * tt_entries);
-
-        Move best = NO_MOVE;
-        const auto start = std::chrono::steady_clock::now();
-        const unsigned long nodes = search_quietly(game.game_position, side, b.ply, b.depth + deeper, best);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         char text[6];
-        move_to_text(best, text);
-        std::printf("%-15s %5d %5d %12lu %8s  %.3f\n", b.name, b.depth + deeper, b.ply, nodes, text, seconds);
-        total_nodes += nodes;
-        total_seconds += seconds;
+        move_to_text(search.best, text);
+        std::printf("%-15s %5d %5d %12lu %8s  %.3f\n", b.name, depth, b.ply, search.nodes, text, search.seconds);
+        total_nodes += search.nodes;
+        total_seconds += search.seconds;
     }
     if (list_only) return 0;
     std::printf("total nodes %llu\n", total_nodes);

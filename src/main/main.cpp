@@ -8,6 +8,7 @@
 
 #include "cecp/cecp.h"
 #include "engine/engine.h"
+#include "main/bench.h"
 #include "player/player.h"
 #include "uci/uci.h"
 #include "xboard/xboard.h"
@@ -17,6 +18,7 @@ namespace {
 int usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--uci | --keep-clock | --player]\n"
+                 "       %s bench [reference] [HASH [THREADS [DEPTH]]]\n"
                  "  (none)        xboard protocol; switches to UCI if the first command is \"uci\"\n"
                  "  --uci         UCI protocol from the start, without the xboard banner\n"
                  "  --keep-clock  xboard protocol, but a search stops inside an iteration\n"
@@ -24,8 +26,10 @@ int usage(const char* program) {
                  "  --player      xboard protocol as graphical front ends speak it: input read\n"
                  "                while thinking, ping, analysis, pondering, hints, options,\n"
                  "                thinking lines in post mode, and the clock guard; switches\n"
-                 "                to UCI, too, if the first command is \"uci\"\n",
-                 program);
+                 "                to UCI, too, if the first command is \"uci\"\n"
+                 "  bench         the bench set searched with the modern search, then \"N nodes N nps\";\n"
+                 "                reference: the reference search's signature\n",
+                 program, program);
     return 2;
 }
 
@@ -42,6 +46,8 @@ void print_banner(bool player) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Testers' frameworks: the bench set, its node total and speed.
+    if (argc > 1 && std::strcmp(argv[1], "bench") == 0) return korvan::run_bench_command(argc - 1, argv + 1);
     bool uci = false, player = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--uci") == 0) uci = true;

@@ -85,15 +85,55 @@ inline int in_check(const Position& p, int side) {
     return square_attacked(p, other_side(side), bit_scan(p.words[side] & p.words[KING]));
 }
 
+// ---- Castling of shuffled start positions (Chess960) ---------------------------
+
+// Where the kings and the castling rooks start: in the ordinary game e1 and
+// e8 and the corners. A Chess960 game sets its own; when any differs from the
+// ordinary ones, castling is a move of the king onto its own rook's square
+// (is_chess960_castling), generated, made and keyed by the squares below.
+struct CastlingRooks {
+    Square king[2];  // by colour
+    Square rook[4];  // by castling right, in the order of the bits: WK, WQ, BK, BQ
+};
+constexpr CastlingRooks ORDINARY_CASTLING_ROOKS{{4, 60}, {7, 0, 63, 56}};
+
+// The game's castling squares, process-wide: the default xboard mode never
+// changes them; the faces that play Chess960 set them with each position,
+// outside any search.
+struct CastlingSetup {
+    bool shuffled = false;  // some square is not the ordinary one
+    CastlingRooks rooks = ORDINARY_CASTLING_ROOKS;
+    uint64_t lost[64] = {};  // the rights a move from the square or a capture on it takes away
+};
+extern CastlingSetup castling_setup;
+void set_castling_rooks(const CastlingRooks& rooks);
+
+// A Chess960 castling: from the king's square to its rook's, the rook placed
+// there (the king takes its own rook, as UCI writes it). The king ends on the
+// g or c file, the rook on the f or d file of their rank.
+constexpr bool is_chess960_castling(Move m) { return move_piece(m) == KING && move_placed(m) == ROOK; }
+constexpr Square chess960_king_target(Move m) { return (move_to(m) & 56) + (move_to(m) > move_from(m) ? 6 : 2); }
+constexpr Square chess960_rook_target(Move m) { return (move_to(m) & 56) + (move_to(m) > move_from(m) ? 5 : 3); }
+constexpr Move build_chess960_castling(Square king, Square rook, uint64_t castling) {
+    return build_move(king, rook, rook, KING, ROOK, EMPTY, castling);
+}
+
+// The key's terms a Chess960 castling of side changes, the rights aside.
+PositionKey chess960_castling_key(Move m, int side);
+// make_move's and unmake_move's bodies for a Chess960 castling.
+void make_chess960_castling(Position& p, Move m, int side, int update_flag, PositionKey new_key);
+void unmake_chess960_castling(Position& p, Move m, int side, int update_flag, PositionKey saved_key);
+
 // ---- Make and unmake --------------------------------------------------------
 
 // Castling is a king move of two files. Only a king on its home square (e1 or
 // e8) can castle, so a two-file king step from anywhere else (move text from a
 // set-up position) is a plain king move and never moves a rook off the board.
+// A Chess960 castling is none of these.
 inline bool is_castling(Move m) {
     const Square from = move_from(m);
     return move_piece(m) == KING && (from == 4 || from == 60) &&
-           (move_to(m) - from == 2 || from - move_to(m) == 2);
+           (move_to(m) - from == 2 || from - move_to(m) == 2) && move_placed(m) == KING;
 }
 
 inline void add_score(Position& p, int16_t value) { p.words[SCORE] += uint64_t(int64_t(value)); }
@@ -129,9 +169,12 @@ constexpr uint64_t corner_right(Square s) {
 
 // Castling rights left after a move: a rook leaving its corner or the king
 // leaving its home square gives up its side's rights, and a capture on a corner
-// takes that corner's right (the rook is gone, or was never there).
-constexpr uint64_t rights_after(uint64_t rights, PieceCode piece, int side, Square from, PieceCode captured,
-                                Square capture_square) {
+// takes that corner's right (the rook is gone, or was never there). With
+// shuffled castling squares, the same of the game's squares.
+inline uint64_t rights_after(uint64_t rights, PieceCode piece, int side, Square from, PieceCode captured,
+                             Square capture_square) {
+    if (castling_setup.shuffled) [[unlikely]]
+        return rights & ~castling_setup.lost[from] & ~(captured != EMPTY ? castling_setup.lost[capture_square] : 0);
     if (captured != EMPTY) rights &= ~corner_right(capture_square);
     if (piece == ROOK) {
         if (side == WHITE) return from == 0 ? rights & ~CASTLE_WQ : from == 7 ? rights & ~CASTLE_WK : rights;
@@ -158,6 +201,8 @@ constexpr uint64_t rights_after(uint64_t rights, PieceCode piece, int side, Squa
     const PieceCode piece = move_piece(m), placed = move_placed(m), captured = move_captured(m);
     const int other = other_side(side);
     PositionKey key = shared;
+    if (is_chess960_castling(m)) [[unlikely]]
+        return key ^ chess960_castling_key(m, side) ^ castling_key(rights_after(p.words[CASTLING], KING, side, from, EMPTY, to));
     if (is_castling(m)) {
         const Square rook_from = to > from ? from + 3 : from - 4;
         const Square rook_to = to > from ? to - 1 : to + 1;
@@ -196,6 +241,8 @@ constexpr uint64_t rights_after(uint64_t rights, PieceCode piece, int side, Squa
     const Square from = move_from(m), to = move_to(m), capture_square = move_capture_square(m);
     const PieceCode piece = move_piece(m), placed = move_placed(m), captured = move_captured(m);
     const int other = other_side(side);
+    if (is_chess960_castling(m)) [[unlikely]]
+        return make_chess960_castling(p, m, side, update_flag, new_key);
 
     ScoreUpdate score{p};
     if (update_flag) {
@@ -245,6 +292,8 @@ constexpr uint64_t rights_after(uint64_t rights, PieceCode piece, int side, Squa
     const Square from = move_from(m), to = move_to(m), capture_square = move_capture_square(m);
     const PieceCode piece = move_piece(m), placed = move_placed(m), captured = move_captured(m);
     const int other = other_side(side);
+    if (is_chess960_castling(m)) [[unlikely]]
+        return unmake_chess960_castling(p, m, side, update_flag, saved_key);
 
     ScoreUpdate score{p};
     if (update_flag) score.sub(piece_value(p, side, placed, to));

@@ -88,4 +88,52 @@ bool parse_fen(const char* fen, Position& p, int& side) {
     return true;
 }
 
+uint64_t read_chess960_castling(const Position& p, const char* field, CastlingRooks& rooks, bool& all_read) {
+    rooks = ORDINARY_CASTLING_ROOKS;
+    all_read = true;
+    uint64_t rights = 0;
+    for (const char* c = field; *c; ++c) {
+        if (*c == '-') continue;
+        const int colour = *c >= 'A' && *c <= 'Z' ? WHITE : BLACK;
+        const char letter = char(colour == WHITE ? *c - 'A' + 'a' : *c);
+        const Square base = colour == WHITE ? 0 : 56;
+        const Bitboard kings = p.words[colour] & p.words[KING] & (0xFFULL << base);
+        const Bitboard own_rooks = p.words[colour] & p.words[ROOK] & (0xFFULL << base);
+        Square rook = -1;
+        const Square king = kings ? bit_scan(kings) : -1;
+        if (king >= 0 && letter == 'k') {
+            for (Square s = base + 7; s > king && rook < 0; --s)
+                if (own_rooks & SetMask[s]) rook = s;
+        } else if (king >= 0 && letter == 'q') {
+            for (Square s = base; s < king && rook < 0; ++s)
+                if (own_rooks & SetMask[s]) rook = s;
+        } else if (king >= 0 && letter >= 'a' && letter <= 'h' && (own_rooks & SetMask[base + letter - 'a'])) {
+            rook = base + letter - 'a';
+        }
+        const int right = 2 * colour + (rook < king ? 1 : 0);
+        if (rook < 0 || rook == king || (rights & (uint64_t(1) << right))) {
+            all_read = false;
+            continue;
+        }
+        rights |= uint64_t(1) << right;
+        rooks.rook[right] = rook;
+        rooks.king[colour] = king;
+    }
+    return rights;
+}
+
+bool parse_chess960_fen(const char* fen, Position& p, int& side, CastlingRooks& rooks, bool& all_read) {
+    Position fresh;
+    int new_side = side;
+    if (!parse_fen(fen, fresh, new_side)) return false;
+    char placement[LINE_BUFFER_SIZE] = "", colour[LINE_BUFFER_SIZE] = "", castling[LINE_BUFFER_SIZE] = "";
+    std::sscanf(fen, "%255s %255s %255s", placement, colour, castling);
+    const uint64_t rights = read_chess960_castling(fresh, castling, rooks, all_read);
+    fresh.words[KEY] ^= castling_key(fresh.words[CASTLING]) ^ castling_key(rights);
+    fresh.words[CASTLING] = rights;
+    p = fresh;
+    side = new_side;
+    return true;
+}
+
 }  // namespace korvan

@@ -316,11 +316,43 @@ struct StagePass {
         else if (count < capacity) list[count++] = scored(build_move(k, to, to, KING, KING, EMPTY, castling), score);
     }
 
+    // Chess960 castling by the rules, the king's side first: the king on its
+    // square and out of check, its rook on its own, every square either of
+    // them passes or lands on empty but for the two of them, and no square the
+    // king passes or lands on attacked once king and rook have left theirs
+    // (the rook may be what shields one).
+    void chess960_castling_moves() {
+        const CastlingRooks& rooks = castling_setup.rooks;
+        const Square k = king_square;
+        if (k != rooks.king[side] || !(origins & SetMask[k]) || c.checked) return;
+        for (int right = 2 * side; right < 2 * side + 2; ++right) {
+            const Square r = rooks.rook[right];
+            if (!(castling & (uint64_t(1) << right)) || !(own & p.words[ROOK] & SetMask[r])) continue;
+            const Move m = build_chess960_castling(k, r, castling);
+            const Square king_to = chess960_king_target(m), rook_to = chess960_rook_target(m);
+            const Bitboard king_path = Lines.between[k][king_to] | SetMask[king_to];
+            const Bitboard passed = king_path | Lines.between[r][rook_to] | SetMask[rook_to];
+            const Bitboard others = occupancy & ClearMask[k] & ClearMask[r];
+            if (passed & others) continue;
+            bool attacked = false;
+            for (Bitboard path = king_path & ClearMask[k]; path && !attacked;)
+                attacked = attacked_after(c, ~Bitboard(0), pop_lowest(path), others);
+            if (attacked) continue;
+            if (COUNTING) ++count;
+            else if (count < capacity)
+                list[count++] = scored(m, piece_square_value(KING, k, side) + piece_square_value(ROOK, r, side) -
+                                              piece_square_value(ROOK, rook_to, side) -
+                                              piece_square_value(KING, king_to, side));
+        }
+    }
+
     // Castling, king side first: the king on its home square and out of
     // check, the squares between it and the rook empty, and neither the
     // squares the king crosses nor the rook's own square attacked. Under the
     // rules only the squares the king crosses and reaches count.
     [[gnu::always_inline]] inline void castling_moves() {
+        if (castling_setup.shuffled) [[unlikely]]
+            return chess960_castling_moves();
         const Square k = king_square;
         const Square home = side == WHITE ? 4 : 60;
         if (k == home && (origins & SetMask[k]) && !c.checked) {

@@ -32,6 +32,9 @@ bool received_move_fits(const Position& p, int side, Move m);
 
 // Writes the four- or five-character text of m and its terminating NUL.
 void move_to_text(Move m, char text[6]);
+// The same with castling written as the king taking its own rook (e1h1,
+// e8a8), as Chess960 writes every castling.
+void move_to_chess960_text(Move m, char text[6]);
 void print_move(Move m);       // "move e2e4\n", flushed
 void print_move_text(Move m);  // "e2e4\n", flushed
 void print_board(const Position& p);
@@ -45,5 +48,19 @@ constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w
 // en passant fields, each field at most 255 characters. Returns false,
 // leaving both untouched, for a FEN the engine does not take (see fen.cpp).
 bool parse_fen(const char* fen, Position& p, int& side);
+
+// Reads the castling field of a Chess960 FEN for p: Shredder-FEN (the
+// castling rooks' files, upper case for White: HAha) or X-FEN (KQkq for the
+// outermost rook on that side of the king, a file letter for another one),
+// or "-". A right needs its colour's king on its first rank and a rook of
+// that colour on the file, on that side of the king; a letter that names
+// none (or a right named twice) is left out, and all_read says whether any
+// was. Returns the rights; rooks gets their squares (the ordinary ones for
+// the rights not given).
+struct CastlingRooks;
+uint64_t read_chess960_castling(const Position& p, const char* field, CastlingRooks& rooks, bool& all_read);
+// parse_fen with the castling field read so, its squares in rooks (for
+// set_castling_rooks once the position is taken).
+bool parse_chess960_fen(const char* fen, Position& p, int& side, CastlingRooks& rooks, bool& all_read);
 
 }  // namespace korvan

@@ -121,6 +121,9 @@ Move legal_move_named(std::string_view text) {
     if (text.size() < 4 || !read_promotion(text, promotion)) return NO_MOVE;
     std::string squares(text.substr(0, 4));
     for (char& c : squares) c = lower_letter(c);
+    // With shuffled castling squares every castling is written as the king
+    // taking its rook, the generator's own text.
+    if (castling_setup.shuffled) return generated_move_named(squares, promotion);
     if (!promotion) squares = castling_written_as_king_move(squares);
     const Move m = generated_move_named(squares, promotion);
     return m != NO_MOVE || promotion ? m : castling_by_the_rules(squares);

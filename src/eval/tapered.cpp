@@ -49,6 +49,13 @@ TaperedScore tapered_after_move(const TaperedScore& before, Move m, int side) {
     TaperedScore s = before;
     const Square from = move_from(m), to = move_to(m);
     const PieceCode piece = move_piece(m), captured = move_captured(m);
+    if (is_chess960_castling(m)) {
+        remove_piece(s, KING, side, from);
+        remove_piece(s, ROOK, side, to);
+        add_piece(s, KING, side, chess960_king_target(m));
+        add_piece(s, ROOK, side, chess960_rook_target(m));
+        return s;
+    }
     remove_piece(s, piece, side, from);
     add_piece(s, move_placed(m), side, to);
     if (captured != EMPTY) remove_piece(s, captured, other_side(side), move_capture_square(m));

@@ -31,7 +31,7 @@ void write_features() {
         "feature sigint=0\n"
         "feature sigterm=0\n"
         "feature nps=0\n"
-        "feature variants=\"normal\"\n"
+        "feature variants=\"normal,fischerandom\"\n"
         "feature option=\"MultiPV -spin %d 1 %d\"\n"
         "feature option=\"OwnBook -check %d\"\n"
         "feature option=\"Book File -file %s\"\n"
@@ -136,7 +136,7 @@ void command_option(const std::string& line) {
 // and the book display.
 bool ignored(std::string_view word) {
     static const char* const WORDS[] = {"accepted", "rejected", "computer", "name", "rating", "ics",   "random",
-                                        "white",    "black",    "otim",     "draw", "bk",     "variant", "?",
+                                        "white",    "black",    "otim",     "draw", "bk",     "?",
                                         "."};
     for (const char* w : WORDS)
         if (word == w) return true;

@@ -30,6 +30,8 @@ void start_from(const Position& p, int side, Move last_move) {
 
 // "new": the start position, force mode off, the depth limit cleared.
 void player_new() {
+    player.chess960 = false;
+    set_castling_rooks(ORDINARY_CASTLING_ROOKS);
     Position p;
     int side = WHITE;
     parse_fen(START_FEN, p, side);
@@ -47,17 +49,35 @@ void player_setboard(const std::string& line) {
     const std::string fen = line.substr(line.find("setboard") + 8);
     Position p;
     int side = WHITE;
-    if (!fen_letters_known(fen) || !parse_fen(fen.c_str(), p, side) || !playable(p, side) ||
-        backed_castling_rights(p) != p.words[CASTLING]) {
+    CastlingRooks rooks = ORDINARY_CASTLING_ROOKS;
+    bool all_read = true;
+    const bool read = player.chess960 ? parse_chess960_fen(fen.c_str(), p, side, rooks, all_read)
+                                      : parse_fen(fen.c_str(), p, side) && backed_castling_rights(p) == p.words[CASTLING];
+    if (!fen_letters_known(fen) || !read || !all_read || !playable(p, side)) {
         std::printf("tellusererror Illegal position\n");
         return;
     }
+    set_castling_rooks(rooks);
     const std::vector<std::string> fields = words_of(fen);
     start_from(p, side, fields.size() > 3 ? double_step_before(p, side, fields[3]) : NO_MOVE);
 }
 
+// "variant fischerandom" (after "new", before its "setboard") makes the game
+// Chess960; "variant normal" the ordinary game again; any other is refused.
+void player_variant(const std::vector<std::string>& words) {
+    const std::string name = words.size() > 1 ? words[1] : "";
+    if (name != "fischerandom" && name != "normal") {
+        std::printf("Error (variant not supported): %s\n", shown(name).c_str());
+        return;
+    }
+    player.chess960 = name == "fischerandom";
+    if (!player.chess960) set_castling_rooks(ORDINARY_CASTLING_ROOKS);
+    if (player.chess960 && player.reference_search)
+        std::printf("telluser ReferenceSearch does not play Chess960: the modern search plays this game\n");
+}
+
 void player_move(std::string_view text, int64_t arrival_ms) {
-    const Move m = legal_move_named(text);
+    const Move m = player_move_named(text);
     if (m == NO_MOVE) {
         std::printf("Illegal move: %s\n", shown(text).c_str());
         return;
@@ -75,9 +95,28 @@ void player_take_back(int plies) {
 
 }  // namespace
 
+std::string player_move_text(Move m) {
+    if (player.chess960 && (is_castling(m) || is_chess960_castling(m))) return move_to(m) > move_from(m) ? "O-O" : "O-O-O";
+    char text[6];
+    move_to_text(m, text);
+    return text;
+}
+
+Move player_move_named(std::string_view text) {
+    const bool king_side = text == "O-O" || text == "0-0", queen_side = text == "O-O-O" || text == "0-0-0";
+    if (!player.chess960 || !(king_side || queen_side)) return legal_move_named(text);
+    MoveList list;
+    const int count = generate_legal_moves(game.game_position, game.side_to_move, game.last_move, list);
+    for (int i = 0; i < count; ++i)
+        if ((is_castling(list[i]) || is_chess960_castling(list[i])) && (move_to(list[i]) > move_from(list[i])) == king_side)
+            return list[i];
+    return NO_MOVE;
+}
+
 bool game_command(const std::string& word, const InputLine& line) {
     if (word == "new") player_new();
     else if (word == "setboard") player_setboard(line.text);
+    else if (word == "variant") player_variant(words_of(line.text));
     else if (word == "force") cecp.force_mode = true;
     else if (word == "go") {
         cecp.force_mode = false;

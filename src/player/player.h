@@ -37,8 +37,23 @@ struct PlayerSettings {
     bool own_book = true;
     bool reference_search = false;  // "ReferenceSearch": the default mode's search, not the modern one
     std::string book_file = "book.bin";
+    // "variant fischerandom" until the next "new": FENs' castling fields read
+    // as Shredder-FEN or X-FEN, castling written O-O and O-O-O, and the
+    // modern search plays whatever ReferenceSearch says.
+    bool chess960 = false;
 };
 extern PlayerSettings player;
+
+// Whether the reference search plays the next search.
+inline bool player_reference_search() { return player.reference_search && !player.chess960; }
+
+// A move as the player mode writes it: castling of a Chess960 game as O-O
+// or O-O-O, as xboard writes it to engines, anything else in coordinates.
+std::string player_move_text(Move m);
+// The legal move of the game's position that text names: coordinates as the
+// engine floor reads them, and in a Chess960 game O-O and O-O-O (or 0-0 and
+// 0-0-0) too; NO_MOVE for none.
+Move player_move_named(std::string_view text);
 
 constexpr int MAX_MULTIPV = 20;
 

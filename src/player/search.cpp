@@ -58,11 +58,7 @@ RunningSearch running;
 // The move expected from the user after the engine's move (the session's).
 Move expected_move = NO_MOVE;
 
-void append_move(std::string& out, Move m) {
-    char text[6];
-    move_to_text(m, text);
-    out += text;
-}
+void append_move(std::string& out, Move m) { out += player_move_text(m); }
 
 int elapsed_centiseconds() { return int(std::max<int64_t>(read_steady_ms() - running.start_ms, 0) / 10); }
 
@@ -181,12 +177,12 @@ SearchResult run_search(Activity activity, int64_t start_ms) {
     running.track = start_track(read_steady_ms());
     MoveList list;
     // The root moves of the search that runs: the modern one plays by the rules.
-    running.root_count = player.reference_search
+    running.root_count = player_reference_search()
                              ? generate_moves(game.game_position, list, game.side_to_move, game.last_move, 0)
                              : generate_legal_moves(game.game_position, game.side_to_move, game.last_move, list);
 
     SearchLimits limits;
-    limits.modern = !player.reference_search;
+    limits.modern = !player_reference_search();
     limits.depth_limit = cecp_settings.max_depth;
     limits.use_book = player.own_book && activity != Activity::ANALYZING;
     limits.guarded = true;
@@ -225,7 +221,8 @@ bool play_reply(const SearchResult& result) {
     }
     expected_move = expected_reply(result.best, running.pv, running.pv_length);
     play_game_move(result.best);
-    print_move(result.best);
+    std::printf("move %s\n", player_move_text(result.best).c_str());
+    std::fflush(stdout);
     cecp.has_replied = true;
     return true;
 }
@@ -243,10 +240,10 @@ void take_ponder_hit() {
 }
 
 bool names_ponder_move(std::string_view word, const std::string& line) {
-    std::string text(move_text_of(word, line));
-    for (char& c : text) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    char name[6];
-    move_to_text(running.ponder_move, name);
+    // Read from the text alone: the search is working on the game's board.
+    std::string text(move_text_of(word, line)), name = player_move_text(running.ponder_move);
+    for (std::string* s : {&text, &name})
+        for (char& c : *s) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return !text.empty() && text == name;
 }
 

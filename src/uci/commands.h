@@ -17,6 +17,11 @@ extern bool analyse_mode;
 // Whether "go" searches with the reference search, as the default xboard
 // mode does ("ReferenceSearch"), instead of the modern one.
 extern bool reference_search;
+// Whether the game is Chess960 ("UCI_Chess960"): castling fields of FENs read
+// as Shredder-FEN or X-FEN, castling written as the king taking its rook.
+extern bool uci_chess960;
+// A move as the session writes it: castling as the king taking its rook in Chess960.
+std::string uci_move_text(Move m);
 
 // Whether the last "position" was set up whole, every move of it played: a
 // refused setup keeps the game before it and an illegal move cuts the moves

@@ -123,17 +123,12 @@ void write_bestmove(Move best, int us) {
         std::printf("bestmove 0000\n");
         return;
     }
-    char text[6], reply[6];
-    move_to_text(best, text);
+    const std::string text = uci_move_text(best);
     const Move* line = nullptr;
     const int length = reported_best_line(line);
     const Move expected = ponder_allowed ? expected_reply(best, line, length) : NO_MOVE;
-    if (expected != NO_MOVE) {
-        move_to_text(expected, reply);
-        std::printf("bestmove %s ponder %s\n", text, reply);
-    } else {
-        std::printf("bestmove %s\n", text);
-    }
+    if (expected != NO_MOVE) std::printf("bestmove %s ponder %s\n", text.c_str(), uci_move_text(expected).c_str());
+    else std::printf("bestmove %s\n", text.c_str());
 }
 
 }  // namespace

@@ -35,9 +35,20 @@ std::string with_castling(const std::string& fen, uint64_t rights) {
 bool set_up_game(std::string fen) {
     Position p;
     int side = WHITE;
-    if (!fen_letters_known(fen) || !parse_fen(fen.c_str(), p, side) || !playable(p, side)) {
+    CastlingRooks rooks = ORDINARY_CASTLING_ROOKS;
+    bool all_read = true;
+    const bool read = uci_chess960 ? parse_chess960_fen(fen.c_str(), p, side, rooks, all_read)
+                                   : parse_fen(fen.c_str(), p, side);
+    if (!fen_letters_known(fen) || !read || !playable(p, side)) {
         info_string("invalid fen:" + (fen.empty() ? "" : " " + fen) + "; position unchanged");
         return false;
+    }
+    set_castling_rooks(rooks);
+    if (uci_chess960) {
+        if (!all_read) info_string("castling rights without their king and rook are dropped: " + fen);
+        const std::vector<std::string> fields = words_of(fen);
+        start_game(p, side, fields.size() > 3 ? double_step_before(p, side, fields[3]) : NO_MOVE, HistoryLayout::FIXED_ROOT);
+        return true;
     }
     // A castling right without its king and rook at home would move a rook
     // that is not there: such rights are dropped.

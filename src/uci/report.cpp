@@ -36,11 +36,7 @@ std::string counts() {
            std::to_string(transposition_table_permill()) + " time " + std::to_string(elapsed);
 }
 
-std::string move_name(Move m) {
-    char text[6];
-    move_to_text(m, text);
-    return text;
-}
+std::string move_name(Move m) { return uci_move_text(m); }
 
 // "cp S", or "mate M" in moves, negative when the side to move is mated.
 std::string score_text(int score) {
@@ -88,6 +84,13 @@ void report_counts() {
 }
 
 }  // namespace
+
+std::string uci_move_text(Move m) {
+    char text[6];
+    if (uci_chess960) move_to_chess960_text(m, text);
+    else move_to_text(m, text);
+    return text;
+}
 
 const SearchReporter UCI_REPORTER{.book_lookup = nullptr,
                                   .book_move = report_book_move,

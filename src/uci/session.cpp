@@ -21,6 +21,7 @@ namespace korvan {
 bool own_book = true;
 bool analyse_mode = false;
 bool reference_search = false;
+bool uci_chess960 = false;
 int64_t move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
 
 std::string lower(std::string s) {
@@ -120,6 +121,7 @@ void command_uci() {
     std::printf("option name Ponder type check default false\n");
     std::printf("option name UCI_AnalyseMode type check default false\n");
     std::printf("option name ReferenceSearch type check default false\n");
+    std::printf("option name UCI_Chess960 type check default false\n");
     print_strength_options();
     std::printf("uciok\n");
     announce_start();
@@ -202,6 +204,16 @@ void command_setoption(const std::vector<std::string>& words) {
         read_check("OwnBook", value, own_book);
     } else if (key == "referencesearch") {
         read_check("ReferenceSearch", value, reference_search);
+        if (reference_search && uci_chess960) {
+            reference_search = false;
+            info_string("ReferenceSearch does not play Chess960; it stays false while UCI_Chess960 is true");
+        }
+    } else if (key == "uci_chess960") {
+        read_check("UCI_Chess960", value, uci_chess960);
+        if (uci_chess960 && reference_search) {
+            uci_chess960 = false;
+            info_string("UCI_Chess960 needs the modern search; it stays false while ReferenceSearch is true");
+        }
     } else if (key == "ponder") {
         read_check("Ponder", value, ponder_allowed);
     } else if (key == "uci_analysemode") {

@@ -6,7 +6,7 @@
 #   tools_test.sh calibrate CALIBRATE_SCRIPT
 #   tools_test.sh install_deps INSTALL_DEPS_SCRIPT
 #   tools_test.sh sprt SPRT_SCRIPT
-#   tools_test.sh tuning SELFPLAY_DATA_BINARY TUNE_BINARY
+#   tools_test.sh tuning SELFPLAY_DATA_BINARY TUNE_BINARY WDL_FIT_BINARY
 . "$(dirname "${BASH_SOURCE[0]}")/shell_prelude.sh"
 
 expect_arguments 2 4 "perft PERFT_BINARY | bench BENCH_BINARY EXPECTED_TOTAL_NODES | engine_bench ENGINE MODERN_TOTAL REFERENCE_TOTAL | calibrate CALIBRATE_SCRIPT | install_deps SCRIPT | sprt SPRT_SCRIPT | tuning SELFPLAY_DATA_BINARY TUNE_BINARY" "$@"
@@ -198,6 +198,13 @@ tuning)
     grep -q "^// from data.txt: $(wc -l <data.txt) quiet positions" weights.cpp || fail "weights name no data: $(head -3 weights.cpp)"
     grep -q "^const TaperedWeights TaperedTuned = {" weights.cpp || fail "no weights in the file"
     "$3" missing.txt >/dev/null 2>&1 && fail "tune read a missing file"
+    # The win/draw/loss fit on the same positions: the parameters as
+    # engine/wdl.cpp writes them, the likelihood, both tables.
+    out=$("$4" data.txt) || fail "wdl_fit exited non-zero: $out"
+    grep -q "^positions $(wc -l <data.txt)$" <<<"$out" || fail "wdl_fit read another count: $out"
+    grep -qE '^const WdlModel WDL_MODEL\{\{(-?[0-9.]+, ){3}-?[0-9.]+\}, \{(-?[0-9.]+, ){3}-?[0-9.]+\}\};$' <<<"$out" || fail "no parameters: $out"
+    grep -qE "^log-likelihood per position -?[0-9.]+$" <<<"$out" && grep -q "^by score" <<<"$out" && grep -q "^by material" <<<"$out" || fail "no fit: $out"
+    "$4" missing.txt >/dev/null 2>&1 && fail "wdl_fit read a missing file"
     ;;
 *) fail "unknown check $1" ;;
 esac

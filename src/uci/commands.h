@@ -20,6 +20,11 @@ extern bool reference_search;
 // Whether the game is Chess960 ("UCI_Chess960"): castling fields of FENs read
 // as Shredder-FEN or X-FEN, castling written as the king taking its rook.
 extern bool uci_chess960;
+// Whether every info line with a score adds " wdl W D L" ("UCI_ShowWDL"):
+// win, draw and loss in permille from the side to move's view.
+extern bool show_wdl;
+// " wdl W D L" for a score of the game's position (empty while show_wdl is off).
+std::string wdl_text(int score);
 // A move as the session writes it: castling as the king taking its rook in Chess960.
 std::string uci_move_text(Move m);
 

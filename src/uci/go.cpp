@@ -119,7 +119,9 @@ int legal_move_count() {
 
 void write_bestmove(Move best, int us) {
     if (best == NO_MOVE) {
-        std::printf("info depth 0 score %s\n", in_check(game.game_position, us) ? "mate 0" : "cp 0");
+        const bool mated = in_check(game.game_position, us);
+        const char* wdl = !show_wdl ? "" : mated ? " wdl 0 0 1000" : " wdl 0 1000 0";
+        std::printf("info depth 0 score %s%s\n", mated ? "mate 0" : "cp 0", wdl);
         std::printf("bestmove 0000\n");
         return;
     }

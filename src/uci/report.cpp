@@ -7,6 +7,7 @@
 #include "board/board.h"
 #include "board/notation.h"
 #include "engine/engine.h"
+#include "engine/wdl.h"
 #include "game/state.h"
 #include "search/search.h"
 #include "uci/commands.h"
@@ -55,7 +56,7 @@ void report_iteration(const IterationReport& r) {
     std::string out = "info depth " + std::to_string(r.depth) + " seldepth " + std::to_string(seldepth) + " multipv " +
                       std::to_string(r.multipv) + " score " + score_text(r.score);
     if (r.lower_bound) out += " lowerbound";
-    out += counts() + " pv";
+    out += wdl_text(r.score) + counts() + " pv";
     for (int i = 0; i < length; ++i) out += ' ' + move_name(pv[i]);
     if (r.multipv == 1) {
         best_line_length = length;
@@ -84,6 +85,12 @@ void report_counts() {
 }
 
 }  // namespace
+
+std::string wdl_text(int score) {
+    if (!show_wdl) return "";
+    const WinDrawLoss wdl = win_draw_loss(score, wdl_material(game.game_position));
+    return " wdl " + std::to_string(wdl.win) + " " + std::to_string(wdl.draw) + " " + std::to_string(wdl.loss);
+}
 
 std::string uci_move_text(Move m) {
     char text[6];

@@ -22,6 +22,7 @@ bool own_book = true;
 bool analyse_mode = false;
 bool reference_search = false;
 bool uci_chess960 = false;
+bool show_wdl = false;
 int64_t move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
 
 std::string lower(std::string s) {
@@ -122,6 +123,7 @@ void command_uci() {
     std::printf("option name UCI_AnalyseMode type check default false\n");
     std::printf("option name ReferenceSearch type check default false\n");
     std::printf("option name UCI_Chess960 type check default false\n");
+    std::printf("option name UCI_ShowWDL type check default false\n");
     print_strength_options();
     std::printf("uciok\n");
     announce_start();
@@ -208,6 +210,8 @@ void command_setoption(const std::vector<std::string>& words) {
             reference_search = false;
             info_string("ReferenceSearch does not play Chess960; it stays false while UCI_Chess960 is true");
         }
+    } else if (key == "uci_showwdl") {
+        read_check("UCI_ShowWDL", value, show_wdl);
     } else if (key == "uci_chess960") {
         read_check("UCI_Chess960", value, uci_chess960);
         if (uci_chess960 && reference_search) {

@@ -168,6 +168,18 @@ TEST_F(Chess960, CastlingTextIsTheKingTakingItsRook) {
     EXPECT_EQ(texts, (std::vector<std::string>{"g1h1", "g1b1"}));
 }
 
+// Outside Chess960 a king's move that places a rook (the default mode's
+// trusted text "e1e2r") is no castling: it moves that piece alone, as always.
+TEST_F(Chess960, AKingTurningIntoARookIsNoCastlingInTheOrdinaryGame) {
+    FenPosition s = load_fen("4k3/8/8/8/8/8/8/4K2R w K - 0 1");
+    const Move m = build_move(sq("e1"), sq("e2"), sq("e2"), KING, ROOK, EMPTY, s.p.words[CASTLING]);
+    EXPECT_FALSE(is_chess960_castling(m));
+    make_move(s.p, m, s.side, 1, NO_MOVE);
+    EXPECT_EQ(s.p.squares[sq("e2")], uint64_t(ROOK));
+    EXPECT_EQ(s.p.squares[sq("h1")], uint64_t(ROOK));
+    EXPECT_EQ(s.p.squares[sq("g1")], uint64_t(EMPTY));
+}
+
 // The only mate: the king stays on g1 while its rook goes from h1 to f1,
 // where the rook could not go by itself.
 TEST_F(Chess960, TheModernSearchMatesByCastling) {

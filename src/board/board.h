@@ -109,9 +109,13 @@ extern CastlingSetup castling_setup;
 void set_castling_rooks(const CastlingRooks& rooks);
 
 // A Chess960 castling: from the king's square to its rook's, the rook placed
-// there (the king takes its own rook, as UCI writes it). The king ends on the
-// g or c file, the rook on the f or d file of their rank.
-constexpr bool is_chess960_castling(Move m) { return move_piece(m) == KING && move_placed(m) == ROOK; }
+// there (the king takes its own rook, as UCI writes it), made only with
+// shuffled castling squares (the default mode's trusted move text may name a
+// king that turns into a rook, which it takes as it always has). The king
+// ends on the g or c file, the rook on the f or d file of their rank.
+inline bool is_chess960_castling(Move m) {
+    return move_piece(m) == KING && move_placed(m) == ROOK && castling_setup.shuffled;
+}
 constexpr Square chess960_king_target(Move m) { return (move_to(m) & 56) + (move_to(m) > move_from(m) ? 6 : 2); }
 constexpr Square chess960_rook_target(Move m) { return (move_to(m) & 56) + (move_to(m) > move_from(m) ? 5 : 3); }
 constexpr Move build_chess960_castling(Square king, Square rook, uint64_t castling) {
@@ -129,11 +133,12 @@ void unmake_chess960_castling(Position& p, Move m, int side, int update_flag, Po
 // Castling is a king move of two files. Only a king on its home square (e1 or
 // e8) can castle, so a two-file king step from anywhere else (move text from a
 // set-up position) is a plain king move and never moves a rook off the board.
-// A Chess960 castling is none of these.
+// A Chess960 castling may look like one (e1 to its rook on c1): it is told
+// apart first.
 inline bool is_castling(Move m) {
     const Square from = move_from(m);
     return move_piece(m) == KING && (from == 4 || from == 60) &&
-           (move_to(m) - from == 2 || from - move_to(m) == 2) && move_placed(m) == KING;
+           (move_to(m) - from == 2 || from - move_to(m) == 2);
 }
 
 inline void add_score(Position& p, int16_t value) { p.words[SCORE] += uint64_t(int64_t(value)); }

@@ -75,7 +75,7 @@ void move_to_text(Move m, char text[6]) {
 
 void move_to_chess960_text(Move m, char text[6]) {
     const Square from = move_from(m);
-    if (is_castling(m)) m = build_move(from, move_to(m) > from ? from + 3 : from - 4, 0, KING, KING, EMPTY, 0);
+    if (!is_chess960_castling(m) && is_castling(m)) m = build_move(from, move_to(m) > from ? from + 3 : from - 4, 0, KING, KING, EMPTY, 0);
     move_to_text(m, text);
 }
 

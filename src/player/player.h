@@ -32,20 +32,8 @@ struct PlayerSettings {
     int64_t move_time_ms = 0;
     bool clock_known = false;
     std::atomic<int64_t> clock_ms{0};
-    // Engine options.
-    int multipv = 1;
-    bool own_book = true;
-    bool reference_search = false;  // "ReferenceSearch": the default mode's search, not the modern one
-    std::string book_file = "book.bin";
 };
 extern PlayerSettings player;
-
-constexpr int MAX_MULTIPV = 20;
-
-// The options of playing strength and variety (strength.cpp): their
-// feature lines, and setting one by name (false for a name that is none).
-void write_strength_features();
-bool set_strength_option_named(const std::string& name, const std::string& value);
 
 // ---- Numbers ---------------------------------------------------------------------
 
@@ -94,8 +82,9 @@ void analyze_position();
 // What the reader does with a line while a search runs (InputProtocol).
 bool player_during_search(std::string_view word, const std::string& line);
 
-// Searches with this many threads from the next search on (kept within 1 and
-// the machine's processors); during a search, from the one after it. Fewer
+// Searches with this many threads (within the Threads option's range,
+// engine/options.h) from the next search on; during a search, from the one
+// after it. Fewer
 // threads than that, when no more could be started, are told to the user.
 void use_cores(int cores);
 

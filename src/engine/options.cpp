@@ -98,8 +98,6 @@ const EngineOption OPTIONS[] = {
 #undef VALUE
 #undef TAKE
 
-const EngineOption& THREADS_OPTION = OPTIONS[2];
-
 int64_t max_of(const EngineOption& o) { return o.max == PROCESSORS ? machine_threads() : o.max; }
 
 const char* name_in(const EngineOption& o, Face face) { return face == Face::UCI ? o.name : o.player_name; }
@@ -224,6 +222,11 @@ OptionAnswer set_option(Face face, std::string_view name, const std::string& val
     return {false, {}};
 }
 
-int threads_in_range(int64_t count) { return int(std::clamp<int64_t>(count, THREADS_OPTION.min, max_of(THREADS_OPTION))); }
+int threads_in_range(int64_t count) {
+    static const EngineOption& threads = *std::find_if(std::begin(OPTIONS), std::end(OPTIONS), [](const EngineOption& o) {
+        return std::string_view(o.name) == "Threads";
+    });
+    return int(std::clamp<int64_t>(count, threads.min, max_of(threads)));
+}
 
 }  // namespace korvan

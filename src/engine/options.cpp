@@ -16,12 +16,27 @@
 
 namespace korvan {
 
-int multipv_lines = 1;
-bool own_book = true;
-bool reference_search = false;
+namespace {
+
+// The values at start, which UCI names as the defaults (the others': the
+// constants of their floors, and StrengthOptions).
+struct Defaults {
+    int multipv_lines = 1;
+    bool own_book = true;
+    bool reference_search = false;
+    bool ponder_allowed = false;
+    bool analyse_mode = false;
+};
+constexpr Defaults AT_START{};
+
+}  // namespace
+
+int multipv_lines = AT_START.multipv_lines;
+bool own_book = AT_START.own_book;
+bool reference_search = AT_START.reference_search;
 std::string book_file_name = BOOK_FILE_NAME;
-bool ponder_allowed = false;
-bool analyse_mode = false;
+bool ponder_allowed = AT_START.ponder_allowed;
+bool analyse_mode = AT_START.analyse_mode;
 int64_t move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
 
 namespace {
@@ -70,22 +85,25 @@ const EngineOption OPTIONS[] = {
          return std::string();
      }},
     {"Threads", nullptr, 0, K::SPIN, 1, PROCESSORS, 1, nullptr, "threads", VALUE(search_threads()), take_threads},
-    {"OwnBook", "OwnBook", 2, K::CHECK, 0, 1, 1, nullptr, nullptr, VALUE(own_book), TAKE(own_book)},
+    {"OwnBook", "OwnBook", 2, K::CHECK, 0, 1, AT_START.own_book, nullptr, nullptr, VALUE(own_book), TAKE(own_book)},
     {"BookFile", "Book File", 3, K::FILE, 0, 0, 0, BOOK_FILE_NAME, nullptr, nullptr, take_book},
     {"Move Overhead", nullptr, 0, K::SPIN, 0, MAX_MOVE_OVERHEAD_MS, DEFAULT_MOVE_OVERHEAD_MS, nullptr,
      "milliseconds", VALUE(move_overhead_ms), TAKE(move_overhead_ms)},
-    {"MultiPV", "MultiPV", 1, K::SPIN, 1, MAX_MULTIPV, 1, nullptr, "lines", VALUE(multipv_lines), TAKE(multipv_lines)},
-    {"Ponder", nullptr, 0, K::CHECK, 0, 1, 0, nullptr, nullptr, VALUE(ponder_allowed), TAKE(ponder_allowed)},
-    {"UCI_AnalyseMode", nullptr, 0, K::CHECK, 0, 1, 0, nullptr, nullptr, VALUE(analyse_mode), TAKE(analyse_mode)},
-    {"ReferenceSearch", "ReferenceSearch", 4, K::CHECK, 0, 1, 0, nullptr, nullptr, VALUE(reference_search),
+    {"MultiPV", "MultiPV", 1, K::SPIN, 1, MAX_MULTIPV, AT_START.multipv_lines, nullptr, "lines", VALUE(multipv_lines),
+     TAKE(multipv_lines)},
+    {"Ponder", nullptr, 0, K::CHECK, 0, 1, AT_START.ponder_allowed, nullptr, nullptr, VALUE(ponder_allowed),
+     TAKE(ponder_allowed)},
+    {"UCI_AnalyseMode", nullptr, 0, K::CHECK, 0, 1, AT_START.analyse_mode, nullptr, nullptr, VALUE(analyse_mode),
+     TAKE(analyse_mode)},
+    {"ReferenceSearch", "ReferenceSearch", 4, K::CHECK, 0, 1, AT_START.reference_search, nullptr, nullptr, VALUE(reference_search),
      TAKE(reference_search)},
-    {"UCI_LimitStrength", "UCI_LimitStrength", 5, K::CHECK, 0, 1, 0, nullptr, nullptr,
+    {"UCI_LimitStrength", "UCI_LimitStrength", 5, K::CHECK, 0, 1, StrengthOptions{}.limit_strength, nullptr, nullptr,
      VALUE(strength.limit_strength), TAKE(strength.limit_strength)},
     {"UCI_Elo", "UCI_Elo", 6, K::SPIN, MIN_LEVEL_ELO, FULL_STRENGTH_ELO, StrengthOptions{}.elo, nullptr, nullptr,
      VALUE(strength.elo), TAKE(strength.elo)},
     {"Skill Level", "Skill Level", 7, K::SPIN, 0, MAX_SKILL_LEVEL, StrengthOptions{}.skill, nullptr, nullptr,
      VALUE(strength.skill), TAKE(strength.skill)},
-    {"BookVariety", "BookVariety", 8, K::CHECK, 0, 1, 0, nullptr, nullptr, VALUE(strength.book_variety),
+    {"BookVariety", "BookVariety", 8, K::CHECK, 0, 1, StrengthOptions{}.book_variety, nullptr, nullptr, VALUE(strength.book_variety),
      TAKE(strength.book_variety)},
     {"Seed", "Seed", 9, K::SPIN, 0, MAX_LEVEL_SEED, StrengthOptions{}.seed, nullptr, nullptr, VALUE(strength.seed),
      [](int64_t n, const std::string&, const char*) {

@@ -54,18 +54,13 @@ constexpr Bitboard FILE_A_MASK = 0x0101010101010101ULL;
 constexpr Bitboard FILE_H_MASK = FILE_A_MASK << 7;
 
 struct PawnMasks {
-    Bitboard front[2][64];   // the squares before a pawn of a colour on its file
-    Bitboard passed[2][64];  // those and the squares before it on the files beside
-    Bitboard beside[8];      // the files beside a file
-    constexpr PawnMasks() : front(), passed(), beside() {
-        for (int f = 0; f < 8; ++f)
-            beside[f] = (f > 0 ? FILE_A_MASK << (f - 1) : 0) | (f < 7 ? FILE_A_MASK << (f + 1) : 0);
+    Bitboard front[2][64];  // the squares before a pawn of a colour on its file
+    constexpr PawnMasks() : front() {
         for (int s = 0; s < 64; ++s)
             for (int r = 0; r < 8; ++r) {
-                const Bitboard row = Bitboard(0xff) << (8 * r);
-                const Bitboard file = FILE_A_MASK << (s % 8);
-                if (r > s / 8) front[WHITE][s] |= row & file, passed[WHITE][s] |= row & (file | beside[s % 8]);
-                if (r < s / 8) front[BLACK][s] |= row & file, passed[BLACK][s] |= row & (file | beside[s % 8]);
+                const Bitboard square = (FILE_A_MASK << (s % 8)) & (Bitboard(0xff) << (8 * r));
+                if (r > s / 8) front[WHITE][s] |= square;
+                if (r < s / 8) front[BLACK][s] |= square;
             }
     }
 };
@@ -76,6 +71,20 @@ constexpr int square_distance(Square a, Square b) {
     const int dr = a / 8 > b / 8 ? a / 8 - b / 8 : b / 8 - a / 8;
     return df > dr ? df : dr;
 }
+
+// Every square a set reaches going up (north) or down (south) its files, itself included.
+inline Bitboard north_fill(Bitboard b) {
+    b |= b << 8;
+    b |= b << 16;
+    return b | b << 32;
+}
+inline Bitboard south_fill(Bitboard b) {
+    b |= b >> 8;
+    b |= b >> 16;
+    return b | b >> 32;
+}
+// The whole files a set has a square on.
+inline Bitboard file_fill(Bitboard b) { return north_fill(south_fill(b)); }
 
 inline Bitboard pawn_attacks_of(Bitboard pawns, int colour) {
     return colour == WHITE ? ((pawns << 7) & ~FILE_H_MASK) | ((pawns << 9) & ~FILE_A_MASK)
@@ -96,19 +105,22 @@ template <class Sink>
         const Bitboard own = p.words[colour], pawns = all_pawns & own, enemy_pawns = all_pawns & p.words[enemy];
         const Square king = lowest_square(p.words[KING] & own), enemy_king = lowest_square(p.words[KING] & p.words[enemy]);
 
-        // Pawn structure.
-        for (Bitboard b = pawns; b;) {
+        // Pawn structure, all pawns at once: the passed ones then one by one.
+        const Bitboard own_files = file_fill(pawns);
+        const Bitboard isolated = pawns & ~((own_files << 1) & ~FILE_A_MASK) & ~((own_files >> 1) & ~FILE_H_MASK);
+        const Bitboard behind_own = colour == WHITE ? south_fill(pawns >> 8) : north_fill(pawns << 8);
+        const Bitboard enemy_span = colour == WHITE ? south_fill(enemy_pawns >> 8) : north_fill(enemy_pawns << 8);
+        const Bitboard stopped = enemy_span | ((enemy_span << 1) & ~FILE_A_MASK) | ((enemy_span >> 1) & ~FILE_H_MASK);
+        sink.add(TERM_ISOLATED, sign * population_count(isolated));
+        sink.add(TERM_DOUBLED, sign * population_count(pawns & behind_own));
+        for (Bitboard b = pawns & ~stopped & ~behind_own; b;) {
             const Square s = pop_lowest(b);
-            const int file = s % 8, rank = colour == WHITE ? s / 8 : 7 - s / 8;
-            if (!(pawns & PAWN_MASKS.beside[file])) sink.add(TERM_ISOLATED, sign);
-            if (pawns & PAWN_MASKS.front[colour][s]) sink.add(TERM_DOUBLED, sign);
-            if (!(enemy_pawns & PAWN_MASKS.passed[colour][s]) && !(pawns & PAWN_MASKS.front[colour][s])) {
-                const Square stop = colour == WHITE ? s + 8 : s - 8;
-                sink.add(TERM_PASSED + rank, sign);
-                if (!(occupied & PAWN_MASKS.front[colour][s])) sink.add(TERM_PASSED_FREE + rank, sign);
-                sink.add(TERM_PASSED_OWN_KING + rank, sign * square_distance(king, stop));
-                sink.add(TERM_PASSED_ENEMY_KING + rank, sign * square_distance(enemy_king, stop));
-            }
+            const int rank = colour == WHITE ? s / 8 : 7 - s / 8;
+            const Square stop = colour == WHITE ? s + 8 : s - 8;
+            sink.add(TERM_PASSED + rank, sign);
+            if (!(occupied & PAWN_MASKS.front[colour][s])) sink.add(TERM_PASSED_FREE + rank, sign);
+            sink.add(TERM_PASSED_OWN_KING + rank, sign * square_distance(king, stop));
+            sink.add(TERM_PASSED_ENEMY_KING + rank, sign * square_distance(enemy_king, stop));
         }
 
         // Mobility, and the attack units on the enemy king's ring.
@@ -165,6 +177,12 @@ TaperedScore term_sums(const Position& p);
 // The modern search's evaluation of p from side's view: the tapered sums
 // kept for it (tapered_terms of p) and the terms, blended by the phase.
 int evaluate_full(const Position& p, const TaperedScore& tables, int side);
+
+// evaluate_full through a small table of the calling thread's, by the
+// position's key (which holds the side to move): a search meets many a node
+// again (transpositions, searches again at a wider window or a greater
+// depth), and then takes the score it gave before.
+int evaluate_full_cached(const Position& p, const TaperedScore& tables, int side);
 
 // The same, everything worked out from scratch.
 inline int evaluate_full(const Position& p, int side) { return evaluate_full(p, tapered_terms(p), side); }

@@ -61,7 +61,7 @@ void prepare_modern_thread(ModernThread& tree, int root_ply, const Position& roo
 // The static score of the node p sply plies below the root, side to move:
 // the tapered sums kept for it with the evaluation's other terms (terms.h).
 inline int modern_static_score(const ModernThread& t, int sply, const Position& p, int side) {
-    return evaluate_full(p, t.tapered[sply], side);
+    return evaluate_full_cached(p, t.tapered[sply], side);
 }
 
 // For tests, at one thread: while set, every static score the modern search

@@ -103,7 +103,8 @@ template <class Sink>
         const int sign = colour == WHITE ? 1 : -1;
         const int enemy = other_side(colour);
         const Bitboard own = p.words[colour], pawns = all_pawns & own, enemy_pawns = all_pawns & p.words[enemy];
-        const Square king = lowest_square(p.words[KING] & own), enemy_king = lowest_square(p.words[KING] & p.words[enemy]);
+        // bit_scan: a1 for a side without a king, which a search may meet past a move it did not test.
+        const Square king = bit_scan(p.words[KING] & own), enemy_king = bit_scan(p.words[KING] & p.words[enemy]);
 
         // Pawn structure, all pawns at once: the passed ones then one by one.
         const Bitboard own_files = file_fill(pawns);

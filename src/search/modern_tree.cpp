@@ -44,10 +44,10 @@ constexpr int UNDER_PROMOTION_ORDER = -(1 << 24);
 
 // The node's static score, from the sums kept for it.
 int static_score(const ModernThread& t, const Position& p, int side, int sply) {
-    const int score = modern_static_score(t, sply, side);
+    const int score = modern_static_score(t, sply, p, side);
     if (modern_check_static_scores) [[unlikely]] {
         ++modern_static_score_checks;
-        modern_static_score_errors += score != evaluate_tapered(p, side);
+        modern_static_score_errors += score != evaluate_full(p, side);
     }
     return score;
 }

@@ -34,6 +34,9 @@ constexpr int MODERN_MAX_PLY = 120;
 // Scores beyond this are mates (the bound the engine floor reads them by).
 constexpr int MODERN_MATE_BOUND = MATE_SCORE - KEY_HISTORY_SIZE;
 
+// A quiet move's history after one given move: by its piece kind less PAWN and target.
+using ContinuationHistory = int16_t[6][64];
+
 // What one searching thread keeps for the tree during one search: move
 // order, the line of each node of the principal variation, and the static
 // score of each node on the way down, with the tapered evaluation's sums of
@@ -45,6 +48,14 @@ struct ModernThread {
     int seldepth;  // deepest ply below the root reached
     Move killers[MODERN_MAX_PLY + 3][2];
     int16_t history[2][64][64];  // by side, from and to square: how often a quiet move cut off
+    // The same for a quiet move after a given move one ply and two plies
+    // before it (by that distance less one, side, that move's piece kind less
+    // PAWN and target, then the quiet move's own), and the quiet move that
+    // last cut off after a given move (by side, its piece kind less PAWN and
+    // target).
+    ContinuationHistory continuation[2][2][6][64];
+    Move counter_moves[2][6][64];
+    Move played[MODERN_MAX_PLY + 3];  // the move that led to each node, NO_MOVE after a null move
     int static_eval[MODERN_MAX_PLY + 3];
     TaperedScore tapered[MODERN_MAX_PLY + 3];
     Move pv[MODERN_MAX_PLY + 2][MAX_PV_LENGTH];

@@ -30,13 +30,18 @@ constexpr int INTERNAL_REDUCTION_DEPTH = 4;
 constexpr int REDUCTION_DEPTH = 3;
 constexpr int DELTA_MARGIN = 200;  // the capture search's allowance over a capture's gain
 constexpr int QUIETS_KEPT = 64;    // the quiet moves a node remembers for its history
-constexpr int HISTORY_REDUCTION_STEP = 6000;  // history points per ply of reduction
+constexpr int HISTORY_REDUCTION_STEP = 16000;  // history points (own and continuation) per ply of reduction
+constexpr int HISTORY_PRUNING_DEPTH = 4;
+constexpr int HISTORY_PRUNING_MARGIN = 4000;  // history points per ply of depth below which a quiet move is pruned
+constexpr int QUIET_EXCHANGE_DEPTH = 6;
+constexpr int QUIET_EXCHANGE_MARGIN = 30;  // loss allowed to a quiet move per square of the depth
 
 // Order scores: the table's move apart, good captures and queen promotions
 // first, then the killers, then the quiet moves by history, then the captures
 // that lose material, and the under-promotions last.
 constexpr int GOOD_CAPTURE_ORDER = 1 << 24;
 constexpr int KILLER_ORDER = 1 << 22;
+constexpr int COUNTER_ORDER = KILLER_ORDER - 1;
 constexpr int BAD_CAPTURE_ORDER = -(1 << 22);
 constexpr int UNDER_PROMOTION_ORDER = -(1 << 24);
 
@@ -69,6 +74,42 @@ bool has_pieces(const Position& p, int side) {
 
 int capture_order(Move m) { return 16 * MaterialValue[move_captured(m)] - MaterialValue[move_piece(m)]; }
 
+// The histories a quiet move of a node is scored by: its side's own, and
+// those after the moves one and two plies before it (nullptr after a null
+// move or above the root).
+struct QuietHistories {
+    int16_t (*own)[64];
+    ContinuationHistory* after[2];
+};
+
+QuietHistories quiet_histories(ModernThread& t, int side, int sply) {
+    QuietHistories h{t.history[side], {nullptr, nullptr}};
+    const Move before[2] = {t.played[sply], sply >= 1 ? t.played[sply - 1] : NO_MOVE};
+    for (int d = 0; d < 2; ++d)
+        if (before[d] != NO_MOVE) h.after[d] = &t.continuation[d][side][move_placed(before[d]) - PAWN][move_to(before[d])];
+    return h;
+}
+
+int quiet_history(const QuietHistories& h, Move m) {
+    const int kind = move_piece(m) - PAWN, to = move_to(m);
+    int score = h.own[move_from(m)][to];
+    for (const ContinuationHistory* after : h.after)
+        if (after) score += (*after)[kind][to];
+    return score;
+}
+
+void update_quiet_history(const QuietHistories& h, Move m, int bonus) {
+    const int kind = move_piece(m) - PAWN, to = move_to(m);
+    update_history(h.own[move_from(m)][to], bonus);
+    for (ContinuationHistory* after : h.after)
+        if (after) update_history((*after)[kind][to], bonus);
+}
+
+// The slot of the quiet move that refutes the move before the node (nullptr after a null move).
+Move* counter_slot(ModernThread& t, int side, Move previous_move) {
+    return previous_move == NO_MOVE ? nullptr : &t.counter_moves[side][move_placed(previous_move) - PAWN][move_to(previous_move)];
+}
+
 // A node's moves with their order scores, taken best first.
 struct MovePicker {
     Move moves[MAX_MOVES];
@@ -93,7 +134,7 @@ struct MovePicker {
 };
 
 // Orders the full-width node's moves, the one already searched (first) left out.
-void order_moves(MovePicker& picker, const Position& p, int side, int sply, Move first) {
+void order_moves(MovePicker& picker, const Position& p, int side, int sply, Move first, const QuietHistories& h, Move counter) {
     const ModernThread& t = *modern_thread;
     int kept = 0;
     for (int i = 0; i < picker.count; ++i) {
@@ -111,8 +152,10 @@ void order_moves(MovePicker& picker, const Position& p, int side, int sply, Move
             order = KILLER_ORDER + 1;
         } else if (same_move(m, t.killers[sply][1])) {
             order = KILLER_ORDER;
+        } else if (same_move(m, counter)) {
+            order = COUNTER_ORDER;
         } else {
-            order = t.history[side][move_from(m)][move_to(m)];
+            order = quiet_history(h, m);
         }
         picker.moves[kept] = m;
         picker.order[kept++] = order;
@@ -128,17 +171,20 @@ void extend_line(ModernThread& t, int sply, Move m) {
     t.pv_length[sply] = below + 1;
 }
 
-// A quiet move cut off at the node: it becomes the ply's first killer, and
-// its history rises while that of the quiet moves tried before it falls.
-void reward_quiet(ModernThread& t, int side, int sply, int depth, Move m, const Move* quiets, int quiet_count) {
+// A quiet move cut off at the node: it becomes the ply's first killer and
+// the counter move of the move before, and its histories rise while those of
+// the quiet moves tried before it fall.
+void reward_quiet(ModernThread& t, int sply, int depth, Move m, const QuietHistories& h, Move* counter, const Move* quiets,
+                  int quiet_count) {
     if (!same_move(m, t.killers[sply][0])) {
         t.killers[sply][1] = t.killers[sply][0];
         t.killers[sply][0] = m;
     }
+    if (counter) *counter = m;
     const int bonus = depth * depth < 400 ? depth * depth : 400;
-    update_history(t.history[side][move_from(m)][move_to(m)], bonus);
+    update_quiet_history(h, m, bonus);
     for (int i = 0; i < quiet_count; ++i)
-        if (!same_move(quiets[i], m)) update_history(t.history[side][move_from(quiets[i])][move_to(quiets[i])], -bonus);
+        if (!same_move(quiets[i], m)) update_quiet_history(h, quiets[i], -bonus);
 }
 
 // The number of quiet moves after which the rest are not searched at depth.
@@ -238,6 +284,7 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
     const int sply = ply - t.root_ply;
     if (Pv) t.pv_length[sply] = 0;
     if (ply >= KEY_HISTORY_SIZE - 1 || sply >= MODERN_MAX_PLY) return static_score(t, p, side, sply);
+    t.played[sply] = previous_move;
     const uint64_t key = p.words[KEY];
     if (repeats(ply, previous_move, key)) return DRAW_SCORE;
 
@@ -317,6 +364,8 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
     const uint64_t score_word = p.words[SCORE];
     const PositionKey shared = key_shared_by_moves(p, side, previous_move);
 
+    const QuietHistories histories = quiet_histories(t, side, sply);
+    Move* const counter = counter_slot(t, side, previous_move);
     MovePicker picker;
     const Move first = table_move == NO_MOVE ? NO_MOVE : find_rules_move(p, context, table_move);
     bool generated = false;
@@ -330,7 +379,7 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
             if (!generated) {
                 generated = true;
                 picker.count = generate_rules_moves(p, context, picker.moves);
-                order_moves(picker, p, side, sply, first);
+                order_moves(picker, p, side, sply, first, histories, counter ? *counter : NO_MOVE);
             }
             m = picker.pick();
             if (m == NO_MOVE) break;
@@ -339,6 +388,11 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
         ++legal;
         const bool quiet = is_quiet(m);
         const bool killer = order >= KILLER_ORDER && order < GOOD_CAPTURE_ORDER && quiet;
+        const bool refutation = order >= COUNTER_ORDER && order < GOOD_CAPTURE_ORDER && quiet;
+        const int history = quiet ? quiet_history(histories, m) : 0;
+        // A quiet move that is no check is pruned near the horizon when its
+        // history is bad or it puts a piece where the exchange loses it.
+        bool prune_unless_check = false;
         if (best > -MODERN_MATE_BOUND && !checked) {
             if (quiet && skip_quiets) continue;
             if (quiet && depth <= LATE_MOVE_PRUNING_DEPTH && quiet_count >= late_move_limit(depth, improving)) {
@@ -348,6 +402,10 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
             if (!Pv && !quiet && order < 0 && depth <= CAPTURE_PRUNING_DEPTH && move_captured(m) != EMPTY &&
                 static_exchange(p, side, m) < -CAPTURE_PRUNING_MARGIN * depth)
                 continue;
+            if (quiet && !refutation)
+                prune_unless_check = (depth <= HISTORY_PRUNING_DEPTH && history < -HISTORY_PRUNING_MARGIN * depth) ||
+                                     (depth <= QUIET_EXCHANGE_DEPTH &&
+                                      static_exchange(p, side, m) < -QUIET_EXCHANGE_MARGIN * depth * depth);
         }
         const PositionKey child_key = key_after_move_from(shared, p, m, side);
         tt_prefetch(child_key);
@@ -356,8 +414,9 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
         const bool gives_check = in_check(p, other);
         // Futility: a quiet move this far below alpha raises nothing near the
         // horizon, unless alpha is a mate that a quiet move may make shorter.
-        if (quiet && !checked && !gives_check && best > -MODERN_MATE_BOUND && alpha < MODERN_MATE_BOUND &&
-            depth <= FUTILITY_DEPTH && eval + FUTILITY_BASE + FUTILITY_MARGIN * depth <= alpha) {
+        if ((prune_unless_check && !gives_check) ||
+            (quiet && !checked && !gives_check && best > -MODERN_MATE_BOUND && alpha < MODERN_MATE_BOUND &&
+             depth <= FUTILITY_DEPTH && eval + FUTILITY_BASE + FUTILITY_MARGIN * depth <= alpha)) {
             unmake_move_saved(p, m, side, key, score_word);
             continue;
         }
@@ -374,7 +433,8 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
                 reduction = late_move_reduction(depth, searched + 1);
                 if (Pv) --reduction;
                 if (!improving) ++reduction;
-                reduction -= t.history[side][move_from(m)][move_to(m)] / HISTORY_REDUCTION_STEP;
+                if (refutation) --reduction;
+                reduction -= history / HISTORY_REDUCTION_STEP;
                 if (reduction > new_depth - 1) reduction = new_depth - 1;
                 if (reduction < 0) reduction = 0;
             }
@@ -391,7 +451,7 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
                 best_move = m;
                 if (Pv) extend_line(t, sply, m);
                 if (score >= beta) {
-                    if (quiet) reward_quiet(t, side, sply, depth, m, quiets, quiet_count);
+                    if (quiet) reward_quiet(t, sply, depth, m, histories, counter, quiets, quiet_count);
                     break;
                 }
                 alpha = score;

@@ -56,6 +56,7 @@ struct ModernThread {
     ContinuationHistory continuation[2][2][6][64];
     Move counter_moves[2][6][64];
     Move played[MODERN_MAX_PLY + 3];  // the move that led to each node, NO_MOVE after a null move
+    Move excluded[MODERN_MAX_PLY + 3];  // the move a node's search leaves out (NO_MOVE: none)
     int static_eval[MODERN_MAX_PLY + 3];
     TaperedScore tapered[MODERN_MAX_PLY + 3];
     Move pv[MODERN_MAX_PLY + 2][MAX_PV_LENGTH];

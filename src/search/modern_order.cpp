@@ -86,6 +86,7 @@ void prepare_modern_thread(ModernThread& tree, int root_ply, const Position& roo
     tree.seldepth = 0;
     for (auto& pair : tree.killers) pair[0] = pair[1] = NO_MOVE;
     tree.played[0] = NO_MOVE;
+    for (Move& m : tree.excluded) m = NO_MOVE;
     for (auto& by_side : tree.counter_moves)
         for (auto& by_kind : by_side)
             for (Move& m : by_kind) m = NO_MOVE;

@@ -33,6 +33,9 @@ constexpr int QUIETS_KEPT = 64;    // the quiet moves a node remembers for its h
 constexpr int HISTORY_REDUCTION_STEP = 16000;  // history points (own and continuation) per ply of reduction
 constexpr int HISTORY_PRUNING_DEPTH = 4;
 constexpr int HISTORY_PRUNING_MARGIN = 4000;  // history points per ply of depth below which a quiet move is pruned
+constexpr int SINGULAR_DEPTH = 7;          // the least depth a table move is tested for being singular at
+constexpr int SINGULAR_TABLE_DEPTH = 3;    // the table's entry at most so many plies shallower
+constexpr int SINGULAR_MARGIN = 2;         // per ply of depth below the table's score
 constexpr int QUIET_EXCHANGE_DEPTH = 6;
 constexpr int QUIET_EXCHANGE_MARGIN = 30;  // loss allowed to a quiet move per square of the depth
 
@@ -282,6 +285,7 @@ template <bool Pv>
 int search(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
     ModernThread& t = *modern_thread;
     const int sply = ply - t.root_ply;
+    const Move excluded = t.excluded[sply];
     if (Pv) t.pv_length[sply] = 0;
     if (ply >= KEY_HISTORY_SIZE - 1 || sply >= MODERN_MAX_PLY) return static_score(t, p, side, sply);
     t.played[sply] = previous_move;
@@ -307,13 +311,15 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
     Move table_move = NO_MOVE;
     int table_score = 0;
     uint8_t table_bound = BOUND_UPPER;
+    int table_depth = -1;
     bool hit = false;
     if (const auto entry = tt_probe(key)) {
         hit = true;
         table_move = entry->move();
         table_score = from_table(entry->score(), ply);
         table_bound = entry->bound();
-        if (!Pv && entry->depth() >= depth &&
+        table_depth = entry->depth();
+        if (!Pv && excluded == NO_MOVE && entry->depth() >= depth &&
             (table_bound == BOUND_EXACT || (table_bound == BOUND_LOWER ? table_score >= beta : table_score <= alpha)))
             return table_score;
     }
@@ -332,7 +338,7 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
     const bool improving = !checked && sply >= 2 && t.static_eval[sply] > t.static_eval[sply - 2];
     const int other = other_side(side);
 
-    if (!Pv && !checked && beta > -MODERN_MATE_BOUND && beta < MODERN_MATE_BOUND) {
+    if (!Pv && !checked && excluded == NO_MOVE && beta > -MODERN_MATE_BOUND && beta < MODERN_MATE_BOUND) {
         // Reverse futility: far enough above beta, the node's moves need not be searched.
         if (depth <= REVERSE_FUTILITY_DEPTH && eval - REVERSE_FUTILITY_MARGIN * (depth - improving) >= beta) return eval;
         // Null move: even passing keeps the score above beta.
@@ -368,11 +374,33 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
     Move* const counter = counter_slot(t, side, previous_move);
     MovePicker picker;
     const Move first = table_move == NO_MOVE ? NO_MOVE : find_rules_move(p, context, table_move);
+
+    // Singular extension: when every other move falls well short of the
+    // table's score, the table's move is searched a ply deeper; when even
+    // without it the node fails high, it is cut off; when only its score
+    // says the node fails high (outside the principal variation), it is
+    // searched a ply shallower.
+    int first_extension = 0;
+    if (first != NO_MOVE && excluded == NO_MOVE && sply > 0 && depth >= SINGULAR_DEPTH &&
+        table_bound != BOUND_UPPER && table_depth >= depth - SINGULAR_TABLE_DEPTH && table_score > -MODERN_MATE_BOUND &&
+        table_score < MODERN_MATE_BOUND) {
+        const int singular_beta = table_score - SINGULAR_MARGIN * depth;
+        t.excluded[sply] = first;
+        const int score = search<false>(p, side, (depth - 1) / 2, ply, previous_move, singular_beta - 1, singular_beta);
+        t.excluded[sply] = NO_MOVE;
+        if (search_aborted) [[unlikely]] return 0;
+        if (score < singular_beta) first_extension = 1;
+        else if (singular_beta >= beta) return singular_beta;
+        else if (!Pv && table_score >= beta) first_extension = -1;  // a line of the principal variation keeps its depth
+    }
+
     bool generated = false;
+    bool first_taken = false;
     for (;;) {
         Move m;
         int order;
-        if (legal == 0 && first != NO_MOVE) {
+        if (!first_taken && first != NO_MOVE) {
+            first_taken = true;
             m = first;
             order = GOOD_CAPTURE_ORDER * 2;
         } else {
@@ -385,6 +413,7 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
             if (m == NO_MOVE) break;
             order = picker.last_order();
         }
+        if (same_move(m, excluded)) continue;
         ++legal;
         const bool quiet = is_quiet(m);
         const bool killer = order >= KILLER_ORDER && order < GOOD_CAPTURE_ORDER && quiet;
@@ -422,7 +451,7 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
         }
         t.tapered[sply + 1] = tapered_after_move(t.tapered[sply], m, side);
         const int searched = legal - 1;
-        const int new_depth = depth - 1;
+        const int new_depth = depth - 1 + (same_move(m, first) ? first_extension : 0);
         int score;
         if (searched == 0 || best == -INFINITE_SCORE) {
             score = -search<Pv>(p, other, new_depth, ply + 1, m, -beta, -alpha);
@@ -459,7 +488,8 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
         }
         if (quiet && quiet_count < QUIETS_KEPT) quiets[quiet_count++] = m;
     }
-    if (legal == 0) return checked ? ply - MATE_SCORE : DRAW_SCORE;
+    if (legal == 0) return excluded != NO_MOVE ? alpha : checked ? ply - MATE_SCORE : DRAW_SCORE;
+    if (excluded != NO_MOVE) return best;
     const uint8_t bound = best >= beta ? BOUND_LOWER : best > alpha_before ? BOUND_EXACT : BOUND_UPPER;
     tt_store(key, bound == BOUND_UPPER ? NO_MOVE : best_move, to_table(best, ply), bound, depth, 0, TablePolicy::DEPTH_AND_AGE);
     return best;

@@ -31,13 +31,9 @@ constexpr int REDUCTION_DEPTH = 3;
 constexpr int DELTA_MARGIN = 200;  // the capture search's allowance over a capture's gain
 constexpr int QUIETS_KEPT = 64;    // the quiet moves a node remembers for its history
 constexpr int HISTORY_REDUCTION_STEP = 16000;  // history points (own and continuation) per ply of reduction
-constexpr int HISTORY_PRUNING_DEPTH = 4;
-constexpr int HISTORY_PRUNING_MARGIN = 4000;  // history points per ply of depth below which a quiet move is pruned
 constexpr int SINGULAR_DEPTH = 7;          // the least depth a table move is tested for being singular at
 constexpr int SINGULAR_TABLE_DEPTH = 3;    // the table's entry at most so many plies shallower
 constexpr int SINGULAR_MARGIN = 2;         // per ply of depth below the table's score
-constexpr int QUIET_EXCHANGE_DEPTH = 6;
-constexpr int QUIET_EXCHANGE_MARGIN = 30;  // loss allowed to a quiet move per square of the depth
 
 // Order scores: the table's move apart, good captures and queen promotions
 // first, then the killers, then the quiet moves by history, then the captures
@@ -419,9 +415,6 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
         const bool killer = order >= KILLER_ORDER && order < GOOD_CAPTURE_ORDER && quiet;
         const bool refutation = order >= COUNTER_ORDER && order < GOOD_CAPTURE_ORDER && quiet;
         const int history = quiet ? quiet_history(histories, m) : 0;
-        // A quiet move that is no check is pruned near the horizon when its
-        // history is bad or it puts a piece where the exchange loses it.
-        bool prune_unless_check = false;
         if (best > -MODERN_MATE_BOUND && !checked) {
             if (quiet && skip_quiets) continue;
             if (quiet && depth <= LATE_MOVE_PRUNING_DEPTH && quiet_count >= late_move_limit(depth, improving)) {
@@ -431,10 +424,6 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
             if (!Pv && !quiet && order < 0 && depth <= CAPTURE_PRUNING_DEPTH && move_captured(m) != EMPTY &&
                 static_exchange(p, side, m) < -CAPTURE_PRUNING_MARGIN * depth)
                 continue;
-            if (quiet && !refutation)
-                prune_unless_check = (depth <= HISTORY_PRUNING_DEPTH && history < -HISTORY_PRUNING_MARGIN * depth) ||
-                                     (depth <= QUIET_EXCHANGE_DEPTH &&
-                                      static_exchange(p, side, m) < -QUIET_EXCHANGE_MARGIN * depth * depth);
         }
         const PositionKey child_key = key_after_move_from(shared, p, m, side);
         tt_prefetch(child_key);
@@ -443,9 +432,8 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
         const bool gives_check = in_check(p, other);
         // Futility: a quiet move this far below alpha raises nothing near the
         // horizon, unless alpha is a mate that a quiet move may make shorter.
-        if ((prune_unless_check && !gives_check) ||
-            (quiet && !checked && !gives_check && best > -MODERN_MATE_BOUND && alpha < MODERN_MATE_BOUND &&
-             depth <= FUTILITY_DEPTH && eval + FUTILITY_BASE + FUTILITY_MARGIN * depth <= alpha)) {
+        if (quiet && !checked && !gives_check && best > -MODERN_MATE_BOUND && alpha < MODERN_MATE_BOUND &&
+            depth <= FUTILITY_DEPTH && eval + FUTILITY_BASE + FUTILITY_MARGIN * depth <= alpha) {
             unmake_move_saved(p, m, side, key, score_word);
             continue;
         }

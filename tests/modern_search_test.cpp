@@ -300,7 +300,8 @@ TEST_F(ModernSearchTest, NoNullMoveInAPawnEndingZugzwang) {
 // A node searched with one of its moves left out, as the singular extension
 // tests the table's move, scores as if that move were not there, takes no
 // cut-off from the table's entry of the node and leaves that entry as it was:
-// a knight's fork that wins a rook, searched with the fork and without it.
+// a knight's fork that wins a rook, searched with a null window above the
+// material as it stands, fails high with the fork and low without it.
 TEST_F(ModernSearchTest, ExcludedMoveIsLeftOutAndNotStored) {
     ASSERT_TRUE(parse_fen("r3k3/8/8/1N6/8/8/8/4K3 w - - 0 1", pos_, side_));
     MoveList list;
@@ -311,22 +312,19 @@ TEST_F(ModernSearchTest, ExcludedMoveIsLeftOutAndNotStored) {
     ASSERT_NE(fork, NO_MOVE);
     allocate_transposition_table();
     filter_game_history(-1);
-    // Each depth up to 6 in turn, as the search deepens, the last one's score.
     const auto search_node = [&](Move excluded) {
         static ModernThread tree;  // too large for a test's stack
-        int score = 0;
-        for (int depth = 1; depth <= 6; ++depth) {
-            prepare_modern_thread(tree, 0, pos_);
-            tree.tapered[1] = tree.tapered[0];  // the node searched is a ply below the root
-            tree.excluded[1] = excluded;
-            score = modern_search(pos_, side_, depth, 1, NO_MOVE, -INFINITE_SCORE, INFINITE_SCORE, false);
-        }
-        return score;
+        prepare_modern_thread(tree, 0, pos_);
+        tree.tapered[1] = tree.tapered[0];  // the node searched is a ply below the root
+        tree.excluded[1] = excluded;
+        return modern_search(pos_, side_, 6, 1, NO_MOVE, 0, 1, false);
     };
-    EXPECT_GT(search_node(NO_MOVE), 100);
+    // Twice: the first search, without a table move, stores its entry a ply shallower.
+    search_node(NO_MOVE);
+    EXPECT_GE(search_node(NO_MOVE), 1);
     const TranspositionEntry stored = tt_read_slot(pos_.words[KEY]);
     ASSERT_EQ(stored.key, pos_.words[KEY]);
-    EXPECT_LT(search_node(fork), 0);
+    EXPECT_LE(search_node(fork), 0);
     const TranspositionEntry after = tt_read_slot(pos_.words[KEY]);
     EXPECT_EQ(after.key, stored.key);
     EXPECT_EQ(after.move, stored.move);

@@ -1,9 +1,9 @@
 // The modern search, which the player mode and UCI play with unless told to
 // use the reference search (alphabeta.cpp, driver.cpp), the one the default
 // xboard mode always plays: principal variation search with aspiration
-// windows, null-move pruning, late move reductions, killer moves and history,
-// static exchange, futility and late move pruning, over every legal move by
-// the rules of chess. It shares the table, the limit checks, the helper
+// windows, null-move pruning, late move reductions, killer moves, counter
+// moves and histories, static exchange, futility and late move pruning, check
+// and singular extensions, over every legal move by the rules of chess. It shares the table, the limit checks, the helper
 // threads and the key history with the reference search; search_with_limits
 // hands it a search whose limits ask for it. Nothing outside search/ uses it.
 #pragma once

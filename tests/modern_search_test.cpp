@@ -297,41 +297,6 @@ TEST_F(ModernSearchTest, NoNullMoveInAPawnEndingZugzwang) {
     }
 }
 
-// A node searched with one of its moves left out, as the singular extension
-// tests the table's move, scores as if that move were not there, takes no
-// cut-off from the table's entry of the node and leaves that entry as it was:
-// a knight's fork that wins a rook, searched with a null window above the
-// material as it stands, fails high with the fork and low without it.
-TEST_F(ModernSearchTest, ExcludedMoveIsLeftOutAndNotStored) {
-    ASSERT_TRUE(parse_fen("r3k3/8/8/1N6/8/8/8/4K3 w - - 0 1", pos_, side_));
-    MoveList list;
-    const int count = generate_legal_moves(pos_, side_, NO_MOVE, list);
-    Move fork = NO_MOVE;
-    for (int i = 0; i < count; ++i)
-        if (text_of(list[i]) == "b5c7") fork = list[i];
-    ASSERT_NE(fork, NO_MOVE);
-    allocate_transposition_table();
-    filter_game_history(-1);
-    const auto search_node = [&](Move excluded) {
-        static ModernThread tree;  // too large for a test's stack
-        prepare_modern_thread(tree, 0, pos_);
-        tree.tapered[1] = tree.tapered[0];  // the node searched is a ply below the root
-        tree.excluded[1] = excluded;
-        return modern_search(pos_, side_, 6, 1, NO_MOVE, 0, 1, false);
-    };
-    // Twice: the first search, without a table move, stores its entry a ply shallower.
-    search_node(NO_MOVE);
-    EXPECT_GE(search_node(NO_MOVE), 1);
-    const TranspositionEntry stored = tt_read_slot(pos_.words[KEY]);
-    ASSERT_EQ(stored.key, pos_.words[KEY]);
-    EXPECT_LE(search_node(fork), 0);
-    const TranspositionEntry after = tt_read_slot(pos_.words[KEY]);
-    EXPECT_EQ(after.key, stored.key);
-    EXPECT_EQ(after.move, stored.move);
-    EXPECT_EQ(after.score, stored.score);
-    EXPECT_EQ(after.depth, stored.depth);
-}
-
 // The modern search's table keeps deeper and newer entries at one thread
 // too: an entry of another position stored deeper in the same search keeps
 // its slot, as does one of the same position more than two plies deeper

@@ -1,9 +1,9 @@
 // The modern search, which the player mode and UCI play with unless told to
 // use the reference search (alphabeta.cpp, driver.cpp), the one the default
 // xboard mode always plays: principal variation search with aspiration
-// windows, null-move pruning, late move reductions, killer moves, counter
-// moves and histories, static exchange, futility and late move pruning, check
-// and singular extensions, over every legal move by the rules of chess. It shares the table, the limit checks, the helper
+// windows, null-move pruning, late move reductions, killer moves and history,
+// static exchange, futility and late move pruning, over every legal move by
+// the rules of chess. It shares the table, the limit checks, the helper
 // threads and the key history with the reference search; search_with_limits
 // hands it a search whose limits ask for it. Nothing outside search/ uses it.
 #pragma once
@@ -34,9 +34,6 @@ constexpr int MODERN_MAX_PLY = 120;
 // Scores beyond this are mates (the bound the engine floor reads them by).
 constexpr int MODERN_MATE_BOUND = MATE_SCORE - KEY_HISTORY_SIZE;
 
-// A quiet move's history after one given move: by its piece kind less PAWN and target.
-using ContinuationHistory = int16_t[6][64];
-
 // What one searching thread keeps for the tree during one search: move
 // order, the line of each node of the principal variation, and the static
 // score of each node on the way down, with the tapered evaluation's sums of
@@ -48,15 +45,6 @@ struct ModernThread {
     int seldepth;  // deepest ply below the root reached
     Move killers[MODERN_MAX_PLY + 3][2];
     int16_t history[2][64][64];  // by side, from and to square: how often a quiet move cut off
-    // The same for a quiet move after a given move one ply and two plies
-    // before it (by that distance less one, side, that move's piece kind less
-    // PAWN and target, then the quiet move's own), and the quiet move that
-    // last cut off after a given move (by side, its piece kind less PAWN and
-    // target).
-    ContinuationHistory continuation[2][2][6][64];
-    Move counter_moves[2][6][64];
-    Move played[MODERN_MAX_PLY + 3];  // the move that led to each node, NO_MOVE after a null move
-    Move excluded[MODERN_MAX_PLY + 3];  // the move a node's search leaves out (NO_MOVE: none)
     int static_eval[MODERN_MAX_PLY + 3];
     TaperedScore tapered[MODERN_MAX_PLY + 3];
     Move pv[MODERN_MAX_PLY + 2][MAX_PV_LENGTH];

@@ -85,17 +85,6 @@ void prepare_modern_thread(ModernThread& tree, int root_ply, const Position& roo
     tree.tapered[0] = tapered_terms(root);
     tree.seldepth = 0;
     for (auto& pair : tree.killers) pair[0] = pair[1] = NO_MOVE;
-    tree.played[0] = NO_MOVE;
-    for (Move& m : tree.excluded) m = NO_MOVE;
-    for (auto& by_side : tree.counter_moves)
-        for (auto& by_kind : by_side)
-            for (Move& m : by_kind) m = NO_MOVE;
-    for (auto& by_distance : tree.continuation)
-        for (auto& by_side : by_distance)
-            for (auto& by_kind : by_side)
-                for (ContinuationHistory& table : by_kind)
-                    for (auto& by_to : table)
-                        for (int16_t& entry : by_to) entry = 0;
     for (auto& by_from : tree.history)
         for (auto& by_to : by_from)
             for (int16_t& entry : by_to) entry = 0;

@@ -30,17 +30,13 @@ constexpr int INTERNAL_REDUCTION_DEPTH = 4;
 constexpr int REDUCTION_DEPTH = 3;
 constexpr int DELTA_MARGIN = 200;  // the capture search's allowance over a capture's gain
 constexpr int QUIETS_KEPT = 64;    // the quiet moves a node remembers for its history
-constexpr int HISTORY_REDUCTION_STEP = 16000;  // history points (own and continuation) per ply of reduction
-constexpr int SINGULAR_DEPTH = 7;          // the least depth a table move is tested for being singular at
-constexpr int SINGULAR_TABLE_DEPTH = 3;    // the table's entry at most so many plies shallower
-constexpr int SINGULAR_MARGIN = 2;         // per ply of depth below the table's score
+constexpr int HISTORY_REDUCTION_STEP = 6000;  // history points per ply of reduction
 
 // Order scores: the table's move apart, good captures and queen promotions
 // first, then the killers, then the quiet moves by history, then the captures
 // that lose material, and the under-promotions last.
 constexpr int GOOD_CAPTURE_ORDER = 1 << 24;
 constexpr int KILLER_ORDER = 1 << 22;
-constexpr int COUNTER_ORDER = KILLER_ORDER - 1;
 constexpr int BAD_CAPTURE_ORDER = -(1 << 22);
 constexpr int UNDER_PROMOTION_ORDER = -(1 << 24);
 
@@ -73,42 +69,6 @@ bool has_pieces(const Position& p, int side) {
 
 int capture_order(Move m) { return 16 * MaterialValue[move_captured(m)] - MaterialValue[move_piece(m)]; }
 
-// The histories a quiet move of a node is scored by: its side's own, and
-// those after the moves one and two plies before it (nullptr after a null
-// move or above the root).
-struct QuietHistories {
-    int16_t (*own)[64];
-    ContinuationHistory* after[2];
-};
-
-QuietHistories quiet_histories(ModernThread& t, int side, int sply) {
-    QuietHistories h{t.history[side], {nullptr, nullptr}};
-    const Move before[2] = {t.played[sply], sply >= 1 ? t.played[sply - 1] : NO_MOVE};
-    for (int d = 0; d < 2; ++d)
-        if (before[d] != NO_MOVE) h.after[d] = &t.continuation[d][side][move_placed(before[d]) - PAWN][move_to(before[d])];
-    return h;
-}
-
-int quiet_history(const QuietHistories& h, Move m) {
-    const int kind = move_piece(m) - PAWN, to = move_to(m);
-    int score = h.own[move_from(m)][to];
-    for (const ContinuationHistory* after : h.after)
-        if (after) score += (*after)[kind][to];
-    return score;
-}
-
-void update_quiet_history(const QuietHistories& h, Move m, int bonus) {
-    const int kind = move_piece(m) - PAWN, to = move_to(m);
-    update_history(h.own[move_from(m)][to], bonus);
-    for (ContinuationHistory* after : h.after)
-        if (after) update_history((*after)[kind][to], bonus);
-}
-
-// The slot of the quiet move that refutes the move before the node (nullptr after a null move).
-Move* counter_slot(ModernThread& t, int side, Move previous_move) {
-    return previous_move == NO_MOVE ? nullptr : &t.counter_moves[side][move_placed(previous_move) - PAWN][move_to(previous_move)];
-}
-
 // A node's moves with their order scores, taken best first.
 struct MovePicker {
     Move moves[MAX_MOVES];
@@ -133,7 +93,7 @@ struct MovePicker {
 };
 
 // Orders the full-width node's moves, the one already searched (first) left out.
-void order_moves(MovePicker& picker, const Position& p, int side, int sply, Move first, const QuietHistories& h, Move counter) {
+void order_moves(MovePicker& picker, const Position& p, int side, int sply, Move first) {
     const ModernThread& t = *modern_thread;
     int kept = 0;
     for (int i = 0; i < picker.count; ++i) {
@@ -151,10 +111,8 @@ void order_moves(MovePicker& picker, const Position& p, int side, int sply, Move
             order = KILLER_ORDER + 1;
         } else if (same_move(m, t.killers[sply][1])) {
             order = KILLER_ORDER;
-        } else if (same_move(m, counter)) {
-            order = COUNTER_ORDER;
         } else {
-            order = quiet_history(h, m);
+            order = t.history[side][move_from(m)][move_to(m)];
         }
         picker.moves[kept] = m;
         picker.order[kept++] = order;
@@ -170,20 +128,17 @@ void extend_line(ModernThread& t, int sply, Move m) {
     t.pv_length[sply] = below + 1;
 }
 
-// A quiet move cut off at the node: it becomes the ply's first killer and
-// the counter move of the move before, and its histories rise while those of
-// the quiet moves tried before it fall.
-void reward_quiet(ModernThread& t, int sply, int depth, Move m, const QuietHistories& h, Move* counter, const Move* quiets,
-                  int quiet_count) {
+// A quiet move cut off at the node: it becomes the ply's first killer, and
+// its history rises while that of the quiet moves tried before it falls.
+void reward_quiet(ModernThread& t, int side, int sply, int depth, Move m, const Move* quiets, int quiet_count) {
     if (!same_move(m, t.killers[sply][0])) {
         t.killers[sply][1] = t.killers[sply][0];
         t.killers[sply][0] = m;
     }
-    if (counter) *counter = m;
     const int bonus = depth * depth < 400 ? depth * depth : 400;
-    update_quiet_history(h, m, bonus);
+    update_history(t.history[side][move_from(m)][move_to(m)], bonus);
     for (int i = 0; i < quiet_count; ++i)
-        if (!same_move(quiets[i], m)) update_quiet_history(h, quiets[i], -bonus);
+        if (!same_move(quiets[i], m)) update_history(t.history[side][move_from(quiets[i])][move_to(quiets[i])], -bonus);
 }
 
 // The number of quiet moves after which the rest are not searched at depth.
@@ -281,10 +236,8 @@ template <bool Pv>
 int search(Position& p, int side, int depth, int ply, Move previous_move, int alpha, int beta) {
     ModernThread& t = *modern_thread;
     const int sply = ply - t.root_ply;
-    const Move excluded = t.excluded[sply];
     if (Pv) t.pv_length[sply] = 0;
     if (ply >= KEY_HISTORY_SIZE - 1 || sply >= MODERN_MAX_PLY) return static_score(t, p, side, sply);
-    t.played[sply] = previous_move;
     const uint64_t key = p.words[KEY];
     if (repeats(ply, previous_move, key)) return DRAW_SCORE;
 
@@ -307,15 +260,13 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
     Move table_move = NO_MOVE;
     int table_score = 0;
     uint8_t table_bound = BOUND_UPPER;
-    int table_depth = -1;
     bool hit = false;
     if (const auto entry = tt_probe(key)) {
         hit = true;
         table_move = entry->move();
         table_score = from_table(entry->score(), ply);
         table_bound = entry->bound();
-        table_depth = entry->depth();
-        if (!Pv && excluded == NO_MOVE && entry->depth() >= depth &&
+        if (!Pv && entry->depth() >= depth &&
             (table_bound == BOUND_EXACT || (table_bound == BOUND_LOWER ? table_score >= beta : table_score <= alpha)))
             return table_score;
     }
@@ -334,7 +285,7 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
     const bool improving = !checked && sply >= 2 && t.static_eval[sply] > t.static_eval[sply - 2];
     const int other = other_side(side);
 
-    if (!Pv && !checked && excluded == NO_MOVE && beta > -MODERN_MATE_BOUND && beta < MODERN_MATE_BOUND) {
+    if (!Pv && !checked && beta > -MODERN_MATE_BOUND && beta < MODERN_MATE_BOUND) {
         // Reverse futility: far enough above beta, the node's moves need not be searched.
         if (depth <= REVERSE_FUTILITY_DEPTH && eval - REVERSE_FUTILITY_MARGIN * (depth - improving) >= beta) return eval;
         // Null move: even passing keeps the score above beta.
@@ -366,55 +317,28 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
     const uint64_t score_word = p.words[SCORE];
     const PositionKey shared = key_shared_by_moves(p, side, previous_move);
 
-    const QuietHistories histories = quiet_histories(t, side, sply);
-    Move* const counter = counter_slot(t, side, previous_move);
     MovePicker picker;
     const Move first = table_move == NO_MOVE ? NO_MOVE : find_rules_move(p, context, table_move);
-
-    // Singular extension: when every other move falls well short of the
-    // table's score, the table's move is searched a ply deeper; when even
-    // without it the node fails high, it is cut off; when only its score
-    // says the node fails high (outside the principal variation), it is
-    // searched a ply shallower.
-    int first_extension = 0;
-    if (first != NO_MOVE && excluded == NO_MOVE && sply > 0 && depth >= SINGULAR_DEPTH &&
-        table_bound != BOUND_UPPER && table_depth >= depth - SINGULAR_TABLE_DEPTH && table_score > -MODERN_MATE_BOUND &&
-        table_score < MODERN_MATE_BOUND) {
-        const int singular_beta = table_score - SINGULAR_MARGIN * depth;
-        t.excluded[sply] = first;
-        const int score = search<false>(p, side, (depth - 1) / 2, ply, previous_move, singular_beta - 1, singular_beta);
-        t.excluded[sply] = NO_MOVE;
-        if (search_aborted) [[unlikely]] return 0;
-        if (score < singular_beta) first_extension = 1;
-        else if (singular_beta >= beta) return singular_beta;
-        else if (!Pv && table_score >= beta) first_extension = -1;  // a line of the principal variation keeps its depth
-    }
-
     bool generated = false;
-    bool first_taken = false;
     for (;;) {
         Move m;
         int order;
-        if (!first_taken && first != NO_MOVE) {
-            first_taken = true;
+        if (legal == 0 && first != NO_MOVE) {
             m = first;
             order = GOOD_CAPTURE_ORDER * 2;
         } else {
             if (!generated) {
                 generated = true;
                 picker.count = generate_rules_moves(p, context, picker.moves);
-                order_moves(picker, p, side, sply, first, histories, counter ? *counter : NO_MOVE);
+                order_moves(picker, p, side, sply, first);
             }
             m = picker.pick();
             if (m == NO_MOVE) break;
             order = picker.last_order();
         }
-        if (same_move(m, excluded)) continue;
         ++legal;
         const bool quiet = is_quiet(m);
         const bool killer = order >= KILLER_ORDER && order < GOOD_CAPTURE_ORDER && quiet;
-        const bool refutation = order >= COUNTER_ORDER && order < GOOD_CAPTURE_ORDER && quiet;
-        const int history = quiet ? quiet_history(histories, m) : 0;
         if (best > -MODERN_MATE_BOUND && !checked) {
             if (quiet && skip_quiets) continue;
             if (quiet && depth <= LATE_MOVE_PRUNING_DEPTH && quiet_count >= late_move_limit(depth, improving)) {
@@ -439,7 +363,7 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
         }
         t.tapered[sply + 1] = tapered_after_move(t.tapered[sply], m, side);
         const int searched = legal - 1;
-        const int new_depth = depth - 1 + (same_move(m, first) ? first_extension : 0);
+        const int new_depth = depth - 1;
         int score;
         if (searched == 0 || best == -INFINITE_SCORE) {
             score = -search<Pv>(p, other, new_depth, ply + 1, m, -beta, -alpha);
@@ -450,8 +374,7 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
                 reduction = late_move_reduction(depth, searched + 1);
                 if (Pv) --reduction;
                 if (!improving) ++reduction;
-                if (refutation) --reduction;
-                reduction -= history / HISTORY_REDUCTION_STEP;
+                reduction -= t.history[side][move_from(m)][move_to(m)] / HISTORY_REDUCTION_STEP;
                 if (reduction > new_depth - 1) reduction = new_depth - 1;
                 if (reduction < 0) reduction = 0;
             }
@@ -468,7 +391,7 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
                 best_move = m;
                 if (Pv) extend_line(t, sply, m);
                 if (score >= beta) {
-                    if (quiet) reward_quiet(t, sply, depth, m, histories, counter, quiets, quiet_count);
+                    if (quiet) reward_quiet(t, side, sply, depth, m, quiets, quiet_count);
                     break;
                 }
                 alpha = score;
@@ -476,8 +399,7 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
         }
         if (quiet && quiet_count < QUIETS_KEPT) quiets[quiet_count++] = m;
     }
-    if (legal == 0) return excluded != NO_MOVE ? alpha : checked ? ply - MATE_SCORE : DRAW_SCORE;
-    if (excluded != NO_MOVE) return best;
+    if (legal == 0) return checked ? ply - MATE_SCORE : DRAW_SCORE;
     const uint8_t bound = best >= beta ? BOUND_LOWER : best > alpha_before ? BOUND_EXACT : BOUND_UPPER;
     tt_store(key, bound == BOUND_UPPER ? NO_MOVE : best_move, to_table(best, ply), bound, depth, 0, TablePolicy::DEPTH_AND_AGE);
     return best;

@@ -5,6 +5,7 @@
 // ending's zugzwang.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,67 @@ TEST_F(ModernSearchTest, NoNullMoveInAPawnEndingZugzwang) {
         const int score = modern_search(pos_, side_, 8, 1, before, stand - 1, stand, false);
         EXPECT_LT(score, stand) << fen;
     }
+}
+
+// The fifty-move rule: a game that has gone 96 plies without a capture or
+// pawn move (the rook and both kings walked around, no position twice, no
+// check) is a draw within four more, since nothing can be captured and no
+// pawn pushed. The same position without that history is a rook up; with it,
+// the score is the draw and no line goes past the hundredth ply.
+TEST_F(ModernSearchTest, FiftyMoveRuleEndsTheLines) {
+    const auto search_game = [&] {
+        SearchLimits limits;
+        limits.modern = true;
+        limits.use_book = false;
+        limits.guarded = true;
+        limits.collect_pv = true;
+        limits.depth_limit = 9;
+        limits.reporter = &KEEPER;
+        reported.clear();
+        pos_ = game.game_position;
+        side_ = game.side_to_move;
+        return search_with_limits(pos_, side_, game.last_move, game.game_ply, limits);
+    };
+    const auto set_up = [&] {
+        game = GameState{};
+        game.layout = HistoryLayout::FIXED_ROOT;
+        int side = WHITE;
+        ASSERT_TRUE(parse_fen("8/8/3k4/8/8/8/8/R3K3 w - - 0 1", game.game_position, side));
+        game.side_to_move = side;
+        place_game_history();
+        allocate_transposition_table();
+    };
+    set_up();
+    std::vector<PositionKey> seen{game.game_position.words[KEY]};
+    while (game.plies_played < 96) {
+        MoveList list;
+        const int count = generate_legal_moves(game.game_position, game.side_to_move, game.last_move, list);
+        bool played = false;
+        for (int i = 0; i < count && !played; ++i) {
+            Position next = game.game_position;
+            make_move(next, list[i], game.side_to_move, 1, game.last_move);
+            const bool fresh = std::find(seen.begin(), seen.end(), next.words[KEY]) == seen.end();
+            if (fresh && !move_is_irreversible(list[i]) && !in_check(next, other_side(game.side_to_move))) {
+                seen.push_back(next.words[KEY]);
+                play_in_game(list[i]);
+                played = true;
+            }
+        }
+        ASSERT_TRUE(played) << "the walk is stuck after " << game.plies_played << " plies";
+    }
+    const Position walked = game.game_position;
+    const Move walked_last = game.last_move;
+
+    const SearchResult drawn = search_game();
+    EXPECT_EQ(drawn.score, DRAW_SCORE);
+    for (const Reported& r : reported) EXPECT_LE(r.line.size(), 4u) << "depth " << r.depth;
+
+    set_up();
+    game.game_position = walked;
+    game.last_move = walked_last;
+    const SearchResult fresh = search_game();
+    EXPECT_GT(fresh.score, 300);
+    EXPECT_FALSE(is_mate_score(fresh.score));
 }
 
 // The modern search's table keeps deeper and newer entries at one thread

@@ -29,6 +29,7 @@ constexpr int LATE_MOVE_PRUNING_DEPTH = 8;
 constexpr int CAPTURE_PRUNING_DEPTH = 5;
 constexpr int CAPTURE_PRUNING_MARGIN = 100;  // loss allowed per ply of depth
 constexpr int INTERNAL_REDUCTION_DEPTH = 4;
+constexpr int FIFTY_MOVE_PLIES = 100;  // reversible plies that draw the game
 constexpr int REDUCTION_DEPTH = 3;
 constexpr int DELTA_MARGIN = 200;  // the capture search's allowance over a capture's gain
 constexpr int QUIETS_KEPT = 64;    // the quiet moves a node remembers for its history
@@ -250,6 +251,9 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
     if (alpha >= beta) return alpha;
 
     const bool checked = in_check(p, side);
+    // A hundred plies without a capture or pawn move draw, unless the last
+    // of them mated: a position in check is searched on to tell.
+    if (!checked && ply - line_floors[ply] >= FIFTY_MOVE_PLIES) return DRAW_SCORE;
     if (checked) ++depth;
     if (depth <= 0) return quiesce(p, side, ply, previous_move, alpha, beta, checked);
     if (sply > t.seldepth) t.seldepth = sply;

@@ -353,6 +353,35 @@ TEST_F(ModernSearchTest, FiftyMoveRuleEndsTheLines) {
     EXPECT_EQ(drawn.score, DRAW_SCORE);
     for (const Reported& r : reported) EXPECT_LE(r.line.size(), 4u) << "depth " << r.depth;
 
+    // Nor does a line the table completes: eight more plies of the walk
+    // stored as exact, a line of one move completed to depth 8.
+    {
+        Position p = game.game_position;
+        int s = game.side_to_move;
+        Move previous = game.last_move;
+        Move line[8];
+        for (Move& m : line) {
+            MoveList list;
+            const int count = generate_legal_moves(p, s, previous, list);
+            m = NO_MOVE;
+            for (int i = 0; i < count && m == NO_MOVE; ++i) {
+                Position next = p;
+                make_move(next, list[i], s, 1, previous);
+                if (!move_is_irreversible(list[i]) && std::find(seen.begin(), seen.end(), next.words[KEY]) == seen.end()) {
+                    m = list[i];
+                    seen.push_back(next.words[KEY]);
+                }
+            }
+            ASSERT_NE(m, NO_MOVE);
+            tt_store(p.words[KEY], m, 0, BOUND_EXACT, 8, 0, TablePolicy::REPLACE);
+            make_move(p, m, s, 1, previous);
+            previous = m;
+            s = other_side(s);
+        }
+        Move pv[MAX_PV_LENGTH];
+        EXPECT_EQ(complete_pv(game.game_position, game.side_to_move, game.last_move, line, 1, 8, pv), 4);
+    }
+
     set_up();
     game.game_position = walked;
     game.last_move = walked_last;

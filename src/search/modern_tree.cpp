@@ -29,7 +29,6 @@ constexpr int LATE_MOVE_PRUNING_DEPTH = 8;
 constexpr int CAPTURE_PRUNING_DEPTH = 5;
 constexpr int CAPTURE_PRUNING_MARGIN = 100;  // loss allowed per ply of depth
 constexpr int INTERNAL_REDUCTION_DEPTH = 4;
-constexpr int FIFTY_MOVE_PLIES = 100;  // reversible plies that draw the game
 constexpr int REDUCTION_DEPTH = 3;
 constexpr int DELTA_MARGIN = 200;  // the capture search's allowance over a capture's gain
 constexpr int QUIETS_KEPT = 64;    // the quiet moves a node remembers for its history

@@ -11,6 +11,7 @@
 #include "engine_fixture.h"
 #include "game/state.h"
 #include "search/search.h"
+#include "search/table.h"
 #include "search/tree.h"
 
 namespace korvan {
@@ -278,6 +279,50 @@ TEST_F(LimitsTest, PrincipalVariationIsALegalLine) {
             unmake_move(pos_, pv[i], side, 1, keys[size_t(i)]);
         }
         for (int w = 0; w < POSITION_WORDS; ++w) EXPECT_EQ(pos_.words[w], saved_.words[w]);
+    }
+}
+
+// A line the table completes ends where the game would be drawn: at a
+// position the game has stood at since its last capture or pawn move (the
+// knights out and back, then the table's line the same way again). The
+// fifty-move end is in the modern search's test of the rule.
+TEST_F(LimitsTest, TableCompletionStopsWhereTheGameIsDrawn) {
+    const auto move_named = [](Position& p, int side, Move previous, const char* name) {
+        MoveList list;
+        const int count = generate_legal_moves(p, side, previous, list);
+        char text[6];
+        for (int i = 0; i < count; ++i) {
+            move_to_text(list[i], text);
+            if (std::string(text) == name) return list[i];
+        }
+        return NO_MOVE;
+    };
+    const char* const shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    {
+        game = GameState{};
+        game.layout = HistoryLayout::FIXED_ROOT;
+        int side = WHITE;
+        ASSERT_TRUE(parse_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", game.game_position, side));
+        place_game_history();
+        allocate_transposition_table();
+        // The knights go out and back: at 4 plies the start stands again.
+        for (const char* name : shuffle) play_in_game(move_named(game.game_position, game.side_to_move, game.last_move, name));
+        // The table's exact line from here: the shuffle again.
+        Position p = game.game_position;
+        int s = game.side_to_move;
+        Move previous = game.last_move;
+        Move line[8];
+        for (int i = 0; i < 8; ++i) {
+            line[i] = move_named(p, s, previous, shuffle[i % 4]);
+            tt_store(p.words[KEY], line[i], 0, BOUND_EXACT, 8 - i, 0, TablePolicy::REPLACE);
+            make_move(p, line[i], s, 1, previous);
+            previous = line[i];
+            s = other_side(s);
+        }
+        Move pv[MAX_PV_LENGTH];
+        const int length = complete_pv(game.game_position, game.side_to_move, game.last_move, line, 1, 8, pv);
+        // The position after g1f3 stood in the game already.
+        EXPECT_EQ(length, 1);
     }
 }
 

@@ -5,6 +5,7 @@
 // ending's zugzwang.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,96 @@ TEST_F(ModernSearchTest, NoNullMoveInAPawnEndingZugzwang) {
         const int score = modern_search(pos_, side_, 8, 1, before, stand - 1, stand, false);
         EXPECT_LT(score, stand) << fen;
     }
+}
+
+// The fifty-move rule: a game that has gone 96 plies without a capture or
+// pawn move (the rook and both kings walked around, no position twice, no
+// check) is a draw within four more, since nothing can be captured and no
+// pawn pushed. The same position without that history is a rook up; with it,
+// the score is the draw and no line goes past the hundredth ply.
+TEST_F(ModernSearchTest, FiftyMoveRuleEndsTheLines) {
+    const auto search_game = [&] {
+        SearchLimits limits;
+        limits.modern = true;
+        limits.use_book = false;
+        limits.guarded = true;
+        limits.collect_pv = true;
+        limits.depth_limit = 9;
+        limits.reporter = &KEEPER;
+        reported.clear();
+        pos_ = game.game_position;
+        side_ = game.side_to_move;
+        return search_with_limits(pos_, side_, game.last_move, game.game_ply, limits);
+    };
+    const auto set_up = [&] {
+        game = GameState{};
+        game.layout = HistoryLayout::FIXED_ROOT;
+        int side = WHITE;
+        ASSERT_TRUE(parse_fen("8/8/3k4/8/8/8/8/R3K3 w - - 0 1", game.game_position, side));
+        game.side_to_move = side;
+        place_game_history();
+        allocate_transposition_table();
+    };
+    set_up();
+    std::vector<PositionKey> seen{game.game_position.words[KEY]};
+    while (game.plies_played < 96) {
+        MoveList list;
+        const int count = generate_legal_moves(game.game_position, game.side_to_move, game.last_move, list);
+        bool played = false;
+        for (int i = 0; i < count && !played; ++i) {
+            Position next = game.game_position;
+            make_move(next, list[i], game.side_to_move, 1, game.last_move);
+            const bool fresh = std::find(seen.begin(), seen.end(), next.words[KEY]) == seen.end();
+            if (fresh && !move_is_irreversible(list[i]) && !in_check(next, other_side(game.side_to_move))) {
+                seen.push_back(next.words[KEY]);
+                play_in_game(list[i]);
+                played = true;
+            }
+        }
+        ASSERT_TRUE(played) << "the walk is stuck after " << game.plies_played << " plies";
+    }
+    const Position walked = game.game_position;
+    const Move walked_last = game.last_move;
+
+    const SearchResult drawn = search_game();
+    EXPECT_EQ(drawn.score, DRAW_SCORE);
+    for (const Reported& r : reported) EXPECT_LE(r.line.size(), 4u) << "depth " << r.depth;
+
+    // Nor does a line the table completes: eight more plies of the walk
+    // stored as exact, a line of one move completed to depth 8.
+    {
+        Position p = game.game_position;
+        int s = game.side_to_move;
+        Move previous = game.last_move;
+        Move line[8];
+        for (Move& m : line) {
+            MoveList list;
+            const int count = generate_legal_moves(p, s, previous, list);
+            m = NO_MOVE;
+            for (int i = 0; i < count && m == NO_MOVE; ++i) {
+                Position next = p;
+                make_move(next, list[i], s, 1, previous);
+                if (!move_is_irreversible(list[i]) && std::find(seen.begin(), seen.end(), next.words[KEY]) == seen.end()) {
+                    m = list[i];
+                    seen.push_back(next.words[KEY]);
+                }
+            }
+            ASSERT_NE(m, NO_MOVE);
+            tt_store(p.words[KEY], m, 0, BOUND_EXACT, 8, 0, TablePolicy::REPLACE);
+            make_move(p, m, s, 1, previous);
+            previous = m;
+            s = other_side(s);
+        }
+        Move pv[MAX_PV_LENGTH];
+        EXPECT_EQ(complete_pv(game.game_position, game.side_to_move, game.last_move, line, 1, 8, pv), 4);
+    }
+
+    set_up();
+    game.game_position = walked;
+    game.last_move = walked_last;
+    const SearchResult fresh = search_game();
+    EXPECT_GT(fresh.score, 300);
+    EXPECT_FALSE(is_mate_score(fresh.score));
 }
 
 // The modern search's table keeps deeper and newer entries at one thread

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/level.h"
 #include "engine_fixture.h"
 #include "player/player.h"
 #include "search/search.h"
@@ -109,7 +108,8 @@ TEST_F(PlayerClock, NumbersBeyondTheirRangeTakeItsNearestEnd) {
 
 // Whole numbers of any size take the nearest end of their range (as "%i"
 // reads them: 0x16 is hexadecimal), and a word that is no number keeps the
-// setting; the depth limit is at least one iteration.
+// setting; the depth limit is at least one iteration. (The options' numbers:
+// options_test.)
 TEST_F(PlayerClock, WholeNumbersBeyondTheirRangeTakeItsNearestEnd) {
     const struct {
         const char* line;
@@ -135,22 +135,6 @@ TEST_F(PlayerClock, WholeNumbersBeyondTheirRangeTakeItsNearestEnd) {
         EXPECT_EQ(*c.setting, c.expected) << c.line;
     }
     EXPECT_EQ(search_threads(), 1);
-    const struct {
-        const char* line;
-        const int* setting;
-        int expected;
-    } options[] = {
-        {"option MultiPV=4294967297", &player.multipv, MAX_MULTIPV},
-        {"option MultiPV=-99999999999999999999", &player.multipv, 1},
-        {"option UCI_Elo=99999999999999999999", &strength.elo, FULL_STRENGTH_ELO},
-        {"option Skill Level=-4294967286", &strength.skill, 0},
-    };
-    for (const auto& c : options) {
-        EXPECT_EQ(run(c.line), "") << c.line;
-        EXPECT_EQ(*c.setting, c.expected) << c.line;
-    }
-    player.multipv = 1;
-    strength = StrengthOptions{};
 }
 
 TEST_F(PlayerClock, StGivesEachMoveAFixedMostAndLevelEndsIt) {

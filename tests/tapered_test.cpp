@@ -1,9 +1,12 @@
 // The tapered evaluation: colour symmetry, the phase, the order of material
-// imbalances, and the score kept along a line against the score from scratch.
+// imbalances, and the score kept along a line against the score from scratch;
+// the terms on top of it (eval/terms.h): their counts in set positions and
+// their colour symmetry.
 #include <cctype>
 #include <random>
 
 #include "eval/tapered.h"
+#include "eval/terms.h"
 #include "test_support.h"
 
 namespace korvan_test {
@@ -165,6 +168,117 @@ TEST(TaperedEval, ScoreKeptOverPerftTreesEqualsScratch) {
     for (const auto& c : cases) {
         FenPosition s = load_fen(c.fen);
         EXPECT_EQ(check_tree(s.p, s.side, NO_MOVE, c.depth, tapered_terms(s.p)), 0) << c.fen;
+    }
+}
+
+// ---- The terms -------------------------------------------------------------------
+
+struct CountTerms {
+    int counts[TERM_COUNT] = {};
+    void add(int term, int count) { counts[term] += count; }
+};
+
+CountTerms counts_of(const Position& p) {
+    CountTerms c;
+    term_counts(p, c);
+    return c;
+}
+
+// The position with the colours exchanged, built from the words the
+// evaluation reads: every set mirrored by its ranks, the colours swapped.
+Position mirrored(const Position& p) {
+    Position q{};
+    q.words[WHITE] = __builtin_bswap64(p.words[BLACK]);
+    q.words[BLACK] = __builtin_bswap64(p.words[WHITE]);
+    for (int kind = PAWN; kind <= KING; ++kind) q.words[kind] = __builtin_bswap64(p.words[kind]);
+    return q;
+}
+
+// Counts read off the board by hand, White's less Black's.
+TEST(EvalTerms, CountsInSetPositions) {
+    const struct {
+        const char* fen;
+        int term;
+        int count;
+    } cases[] = {
+        // d5 and a2 passed and isolated, a2 on its second rank; so is h7, on
+        // Black's second rank: the two cancel.
+        {"4k3/7p/8/3P4/8/8/P7/4K3 w - - 0 1", TERM_PASSED + 4, 1},
+        {"4k3/7p/8/3P4/8/8/P7/4K3 w - - 0 1", TERM_PASSED + 1, 0},
+        {"4k3/7p/8/3P4/8/8/P7/4K3 w - - 0 1", TERM_ISOLATED, 1},
+        // h2 and g7 each stand before the other on a file beside: neither is passed.
+        {"4k3/6p1/8/8/8/8/7P/4K3 w - - 0 1", TERM_PASSED + 1, 0},
+        {"4k3/6p1/8/8/8/8/7P/4K3 w - - 0 1", TERM_PASSED + 6, 0},
+        {"4k3/6p1/8/8/8/8/P7/4K3 w - - 0 1", TERM_PASSED + 1, 0},  // a2 and g7 both passed
+        {"4k3/6p1/8/8/8/8/P7/4K3 b - - 0 1", TERM_ISOLATED, 0},
+        {"4k3/7p/8/3P4/8/8/P7/4K3 w - - 0 1", TERM_PASSED_FREE + 4, 1},
+        // King distances from the square before d5 (d6): e1 five ranks, e8 two.
+        {"4k3/7p/8/3P4/8/8/P7/4K3 w - - 0 1", TERM_PASSED_OWN_KING + 4, 5},
+        {"4k3/7p/8/3P4/8/8/P7/4K3 w - - 0 1", TERM_PASSED_ENEMY_KING + 4, 2},
+        // A blocked passed pawn is not free; the front one of a doubled pair is the passed one.
+        {"4k3/8/3n4/3P4/3P4/8/8/4K3 w - - 0 1", TERM_PASSED_FREE + 4, 0},
+        {"4k3/8/3n4/3P4/3P4/8/8/4K3 w - - 0 1", TERM_PASSED + 4, 1},
+        {"4k3/8/3n4/3P4/3P4/8/8/4K3 w - - 0 1", TERM_PASSED + 3, 0},
+        {"4k3/8/3n4/3P4/3P4/8/8/4K3 w - - 0 1", TERM_DOUBLED, 1},
+        {"4k3/8/3n4/3P4/3P4/8/8/4K3 w - - 0 1", TERM_ISOLATED, 2},
+        // A pawn with an enemy pawn before it on a file beside is not passed.
+        {"4k3/8/4p3/8/3P4/8/8/4K3 w - - 0 1", TERM_PASSED + 3, 0},
+        // A knight in the corner reaches b3 and c2; a black pawn on b3 guards c2.
+        {"4k3/8/8/8/8/1p6/8/N3K3 w - - 0 1", TERM_KNIGHT_MOBILITY + 1, 1},
+        {"4k3/8/8/8/8/8/8/N3K3 w - - 0 1", TERM_KNIGHT_MOBILITY + 2, 1},
+        // Rooks: a1 on an open file, h1 half-open (h7), d8 on a file with its own pawn.
+        {"3rk3/3p3p/8/8/8/8/8/R3K2R w - - 0 1", TERM_ROOK_OPEN, 1},
+        {"3rk3/3p3p/8/8/8/8/8/R3K2R w - - 0 1", TERM_ROOK_HALF_OPEN, 1},
+        {"3rk3/3p3p/8/8/8/8/8/R3K2R w - - 0 1", TERM_ROOK_MOBILITY + 10, 1},  // a1: 7 up, b1 c1 d1
+        {"2b1kb2/8/8/8/8/8/8/2B1KN2 w - - 0 1", TERM_BISHOP_PAIR, -1},
+        // Castled king on g1 with f2 g2 (one rank before) and h3 (two), the e file open.
+        {"4k3/8/8/8/8/7P/5PP1/6K1 w - - 0 1", TERM_SHELTER_NEAR, 2},
+        {"4k3/8/8/8/8/7P/5PP1/6K1 w - - 0 1", TERM_SHELTER_FAR, 1},
+        {"8/8/4k3/8/8/7P/6P1/6K1 w - - 0 1", TERM_SHELTER_OPEN, 1},  // Black's king off its first two ranks
+        {"4k3/8/8/8/8/7P/6P1/6K1 w - - 0 1", TERM_SHELTER_OPEN, -2},
+        {"4k3/4p3/8/8/8/8/8/4K3 w - - 0 1", TERM_SHELTER_OPEN, 1},  // e1 has d, e and f open; e8 has d and f
+        // A knight on g5 reaches the ring of a king on g8 (f7, h7), and so does a queen on h5 beside it.
+        {"6k1/8/8/6N1/8/8/8/4K3 w - - 0 1", TERM_KING_ATTACK + KingAttackUnits[KNIGHT], 1},
+        {"6k1/8/8/6NQ/8/8/8/4K3 w - - 0 1", TERM_KING_ATTACK + KingAttackUnits[KNIGHT] + KingAttackUnits[QUEEN], 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(counts_of(load_fen(c.fen).p).counts[c.term], c.count) << c.fen << " term " << c.term;
+}
+
+// Along random games: every term of a position counts the negative of the
+// same term of its colour-flipped mirror, and the whole evaluation from the
+// side to move's view is the same.
+TEST(EvalTerms, ColourFlippedPositionsScoreAlikeAlongRandomGames) {
+    std::mt19937 random(7);
+    int positions = 0;
+    for (const char* fen : SAMPLE_FENS) {
+        for (int game = 0; game < 20; ++game) {
+            FenPosition s = load_fen(fen);
+            Move previous = NO_MOVE;
+            for (int ply = 0; ply < 150; ++ply) {
+                const Position q = mirrored(s.p);
+                const CountTerms a = counts_of(s.p), b = counts_of(q);
+                for (int t = 0; t < TERM_COUNT; ++t) ASSERT_EQ(a.counts[t], -b.counts[t]) << fen << " ply " << ply << " term " << t;
+                ASSERT_EQ(evaluate_full(s.p, s.side), evaluate_full(q, other_side(s.side))) << fen << " ply " << ply;
+                ++positions;
+                MoveList list;
+                const int count = generate_moves(s.p, list, s.side, previous, 0);
+                if (count == 0) break;
+                const Move m = list[random() % count];
+                make_move(s.p, m, s.side, 1, previous);
+                s.side = other_side(s.side);
+                previous = m;
+            }
+        }
+    }
+    EXPECT_GT(positions, 5000);
+}
+
+TEST(EvalTerms, SetPositionsMirrorAlike) {
+    for (const char* fen : SAMPLE_FENS) {
+        const FenPosition a = load_fen(fen), b = load_fen(colour_flipped(fen));
+        EXPECT_EQ(evaluate_full(a.p, a.side), evaluate_full(b.p, b.side)) << fen;
+        EXPECT_EQ(evaluate_full(a.p, WHITE) - TaperedTuned.tempo, -(evaluate_full(b.p, WHITE) - TaperedTuned.tempo)) << fen;
     }
 }
 

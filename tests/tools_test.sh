@@ -190,13 +190,19 @@ tuning)
     bad=$(grep -cvE '^[1-8pnbrqkPNBRQK/]+ [wb] [KQkq-]+ - 0 1 (1\.0|0\.5|0\.0)$' data.txt)
     [ "$bad" -eq 0 ] || fail "$bad malformed lines: $(head -3 data.txt)"
     "$2" --games 0 >/dev/null 2>&1 && fail "selfplay_data took --games 0"
-    out=$("$3" data.txt --epochs 50 --write weights.cpp) || fail "tune exited non-zero: $out"
+    "$2" --games 2 --nodes 2000 --seed 8 --modern >>data.txt 2>log.txt || fail "selfplay_data --modern exited non-zero"
+    grep -q "^selfplay_data: 2 games, " log.txt || fail "selfplay_data --modern summary: $(cat log.txt)"
+    out=$("$3" data.txt --epochs 50 --write weights.cpp --write-terms terms.cpp --about "made here") ||
+        fail "tune exited non-zero: $out"
     before=$(sed -n 's/^error before //p' <<<"$out")
     after=$(sed -n 's/^error after //p' <<<"$out")
     [ -n "$before" ] && [ -n "$after" ] || fail "no error lines: $out"
     awk -v b="$before" -v a="$after" 'BEGIN { exit !(a < b) }' || fail "error $before before, $after after"
     grep -q "^// from data.txt: $(wc -l <data.txt) quiet positions" weights.cpp || fail "weights name no data: $(head -3 weights.cpp)"
     grep -q "^const TaperedWeights TaperedTuned = {" weights.cpp || fail "no weights in the file"
+    grep -q "^// from data.txt: $(wc -l <data.txt) quiet positions" terms.cpp || fail "terms name no data: $(head -3 terms.cpp)"
+    grep -q "^// made here$" terms.cpp || fail "terms lack the --about line: $(head -6 terms.cpp)"
+    [ "$(grep -cE '^ +\{ *-?[0-9]+, *-?[0-9]+\},' terms.cpp)" -gt 0 ] || fail "no term weights in the file"
     "$3" missing.txt >/dev/null 2>&1 && fail "tune read a missing file"
     # The win/draw/loss fit on the same positions: the parameters as
     # engine/wdl.cpp writes them, the likelihood, both tables.

@@ -26,14 +26,14 @@ const std::initializer_list<const char*> MIXED = {
 
 TEST(TuneModel, ScoresAsTheEngineDoes) {
     const DataSet data = data_of(MIXED);
-    const std::vector<double> v = to_vector(TaperedTuned);
+    const std::vector<double> v = to_vector(COMPILED_WEIGHTS);
     size_t i = 0;
     for (const char* line : MIXED) {
         const std::string text(line);
         const FenPosition s = load_fen(text.substr(0, text.find_last_of(' ')));
-        const int engine = evaluate_tapered(s.p, s.side);
+        const int engine = evaluate_full(s.p, s.side);
         const int white_view = s.side == WHITE ? engine : -engine;
-        EXPECT_EQ(engine_score(TaperedTuned, data, data.samples[i]), white_view) << line;
+        EXPECT_EQ(engine_score(COMPILED_WEIGHTS, data, data.samples[i]), white_view) << line;
         // The real-valued blend differs from the integer one by its rounding only.
         EXPECT_NEAR(model_score(v, data, data.samples[i]), white_view, 1.0) << line;
         ++i;
@@ -51,7 +51,7 @@ TEST(TuneModel, ErrorOfScoresOfZero) {
 
 TEST(TuneModel, GradientMatchesDifferences) {
     const DataSet data = data_of(MIXED);
-    std::vector<double> v = to_vector(TaperedTuned);
+    std::vector<double> v = to_vector(COMPILED_WEIGHTS);
     const double k = 0.01;
     const std::vector<double> g = gradient(v, data, k);
     const int probes[] = {
@@ -60,6 +60,11 @@ TEST(TuneModel, GradientMatchesDifferences) {
         placement_mg(PAWN - PAWN, tapered_index(parse_square("e2"), WHITE)),
         placement_mg(KING - PAWN, tapered_index(parse_square("h4"), BLACK)) + 1,
         TEMPO_INDEX,
+        term_mg(TERM_ISOLATED),
+        term_mg(TERM_PASSED + 1) + 1,
+        term_mg(TERM_PASSED_ENEMY_KING + 1) + 1,
+        term_mg(TERM_BISHOP_MOBILITY + 7),
+        term_mg(TERM_SHELTER_NEAR),
     };
     for (int i : probes) {
         const double h = 1e-3, at = v[i];
@@ -71,6 +76,38 @@ TEST(TuneModel, GradientMatchesDifferences) {
         EXPECT_NEAR(g[i], (up - down) / (2 * h), 1e-9) << "weight " << i;
     }
     EXPECT_NE(g[material_mg(QUEEN - PAWN)], 0.0);
+    EXPECT_NE(g[term_mg(TERM_PASSED + 1) + 1], 0.0);
+}
+
+TEST(TuneModel, TermsAreCountedOnce) {
+    // Black's pawn on b7 is passed and isolated; Black's bishops make a pair.
+    const DataSet data = data_of({"1b2k3/1p6/8/8/b7/8/8/4K3 w - - 0 1 0.0"});
+    ASSERT_EQ(data.samples.size(), 1u);
+    int passed = 0, isolated = 0, pair = 0;
+    for (uint32_t f = data.samples[0].term_first; f < data.samples[0].term_first + data.samples[0].term_count; ++f) {
+        const TermFeature& x = data.terms[f];
+        passed += x.term == TERM_PASSED + 1 ? x.count : 0;
+        isolated += x.term == TERM_ISOLATED ? x.count : 0;
+        pair += x.term == TERM_BISHOP_PAIR ? x.count : 0;
+    }
+    EXPECT_EQ(passed, -1);
+    EXPECT_EQ(isolated, -1);
+    EXPECT_EQ(pair, -1);
+}
+
+TEST(TuneModel, DescentLearnsThatTheBishopPairWins) {
+    // The same material, bishop and knight against two bishops: the pair wins.
+    const DataSet data = data_of({
+        "2b1kb2/pppp4/8/8/8/8/PPPP4/2B1KN2 w - - 0 1 0.0",
+        "2b1kn2/pppp4/8/8/8/8/PPPP4/2B1KB2 b - - 0 1 1.0",
+        "2b1kn2/pppp4/8/8/8/8/PPPP4/2B1KN2 w - - 0 1 0.5",
+    });
+    std::vector<double> v = to_vector(COMPILED_WEIGHTS);
+    v[term_mg(TERM_BISHOP_PAIR)] = v[term_mg(TERM_BISHOP_PAIR) + 1] = 0;
+    const double k = 0.01, before = model_error(v, data, k);
+    descend(v, data, k, 200, 2.0);
+    EXPECT_LT(model_error(v, data, k), before);
+    EXPECT_GT(v[term_mg(TERM_BISHOP_PAIR) + 1], 20.0);
 }
 
 TEST(TuneModel, FittedKIsTheBest) {
@@ -99,7 +136,7 @@ TEST(TuneModel, DescentLearnsThatAKnightWins) {
         "4k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1 0.5",
         "4k3/pppp4/8/8/8/8/PPPP4/4K3 b - - 0 1 0.5",
     });
-    std::vector<double> v = to_vector(TaperedTuned);
+    std::vector<double> v = to_vector(COMPILED_WEIGHTS);
     v[material_mg(KNIGHT - PAWN)] = v[material_mg(KNIGHT - PAWN) + 1] = 0;
     for (int i = 0; i < 64; ++i) v[placement_mg(KNIGHT - PAWN, i)] = v[placement_mg(KNIGHT - PAWN, i) + 1] = 0;
     const double k = 0.01, before = model_error(v, data, k);
@@ -107,7 +144,7 @@ TEST(TuneModel, DescentLearnsThatAKnightWins) {
     EXPECT_LT(model_error(v, data, k), before / 2);
     EXPECT_GT(v[material_mg(KNIGHT - PAWN) + 1], 50.0);
     // A strong pull back to the start holds the knight's endgame value where it started.
-    std::vector<double> held = to_vector(TaperedTuned);
+    std::vector<double> held = to_vector(COMPILED_WEIGHTS);
     held[material_mg(KNIGHT - PAWN) + 1] = 0;
     descend(held, data, k, 200, 2.0, 1.0);
     EXPECT_LT(held[material_mg(KNIGHT - PAWN) + 1], 5.0);

@@ -30,7 +30,7 @@ TEST(WinDrawLoss, PermilleSumToAThousandMirrorAndRiseWithTheScore) {
 TEST(WinDrawLoss, AnEqualScoreIsEvenAndAPawnUpWinsMoreThanItLoses) {
     const WinDrawLoss level = win_draw_loss(0, 78), pawn_up = win_draw_loss(100, 78);
     EXPECT_EQ(level.win, level.loss);
-    EXPECT_GT(pawn_up.win, 2 * pawn_up.loss);
+    EXPECT_GT(pawn_up.win, pawn_up.loss + 100);
     EXPECT_GT(win_draw_loss(0, 4).draw, win_draw_loss(0, 60).draw);  // a bare endgame is drawish
 }
 

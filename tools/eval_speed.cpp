@@ -2,7 +2,8 @@
 // tools/selfplay_data writes them): the specified score counted afresh
 // (material_score), the tapered evaluation counted afresh, and the tapered
 // evaluation kept move by move (tapered_after_move and its blend, for each
-// legal move of each position).
+// legal move of each position), and the modern search's whole evaluation
+// (eval/terms.h) on the tapered sums kept.
 //
 //   eval_speed DATA [ROUNDS]
 
@@ -16,6 +17,7 @@
 #include "board/board.h"
 #include "board/notation.h"
 #include "eval/tapered.h"
+#include "eval/terms.h"
 
 using namespace korvan;
 
@@ -79,6 +81,11 @@ int main(int argc, char** argv) {
             for (uint32_t m = first[size_t(i)]; m < first[size_t(i) + 1]; ++m)
                 sum += tapered_blend(tapered_after_move(sums[size_t(i)], moves[m], side), other_side(side));
         }
+        return sum;
+    });
+    measure("tapered with the terms", n, rounds, [&] {
+        long long sum = 0;
+        for (long i = 0; i < n; ++i) sum += evaluate_full(positions[size_t(i)].p, sums[size_t(i)], positions[size_t(i)].side);
         return sum;
     });
     return 0;

@@ -8,7 +8,8 @@
 # SELFPLAY_DATA is the program (build/64/selfplay_data), GAMES_PER_PROCESS
 # defaults to 2000, NODES (a move) to 20000, CPUS (a taskset list, one
 # process for each processor in it) to 5-8, FIRST_SEED (the first process's
-# seed; another run with seeds of its own plays other games) to 1.
+# seed; another run with seeds of its own plays other games) to 1. With
+# SELFPLAY_MODERN=1 in the environment the modern search plays (--modern).
 set -eu
 if [ $# -lt 2 ]; then
     echo "usage: $0 SELFPLAY_DATA OUT [GAMES_PER_PROCESS] [NODES] [CPUS] [FIRST_SEED]" >&2
@@ -20,6 +21,8 @@ games=${3:-2000}
 nodes=${4:-20000}
 cpus=${5:-5-8}
 first_seed=${6:-1}
+extra=()
+[ "${SELFPLAY_MODERN:-0}" = 1 ] && extra+=(--modern)
 
 processors=()
 IFS=, read -ra parts <<<"$cpus"
@@ -35,7 +38,7 @@ parts_dir=$(mktemp -d "${out}.parts.XXXXXX")
 trap 'rm -rf "$parts_dir"' EXIT
 pids=()
 for i in "${!processors[@]}"; do
-    taskset -c "${processors[$i]}" "$program" --games "$games" --nodes "$nodes" --seed $((first_seed + i)) \
+    taskset -c "${processors[$i]}" "$program" --games "$games" --nodes "$nodes" --seed $((first_seed + i)) "${extra[@]}" \
         >"$parts_dir/$i.txt" 2>"$parts_dir/$i.log" &
     pids+=($!)
 done

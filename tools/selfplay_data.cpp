@@ -1,6 +1,7 @@
 // Self-play games that make the data of the evaluation's tuner (tools/tune):
 // each game opens with random moves, then the search plays both sides at a
-// fixed number of nodes a move. The quiet positions of each game are written
+// fixed number of nodes a move (the reference search, or with --modern the
+// modern search with its own evaluation). The quiet positions of each game are written
 // with the game's result from White's side, one a line: the FEN, then 1.0,
 // 0.5 or 0.0. A position is quiet when its side to move is not in check and
 // the capture search (stand pat on the material and placement score) gives
@@ -8,7 +9,7 @@
 // a mate are left out.
 //
 //   selfplay_data [--games N] [--nodes N] [--seed S] [--random-plies N]
-//                 [--skip-plies N] [--max-plies N]           FEN lines to stdout
+//                 [--skip-plies N] [--max-plies N] [--modern]  FEN lines to stdout
 //
 // A game is a draw by stalemate, the fifty-move rule, a threefold
 // repetition, bare kings or a lone minor piece, or once it reaches
@@ -44,6 +45,7 @@ struct Options {
     int random_plies = 8;
     int skip_plies = 4;  // after the random ones
     int max_plies = 400;
+    bool modern = false;  // which search plays: the reference search or the modern one
 };
 
 int side_view(int white_score, int side) { return side == WHITE ? white_score : -white_score; }
@@ -152,6 +154,7 @@ bool play_game(const Options& o, std::mt19937& random, GameRecord& record) {
             game.repetition_floor = irreversible;
             SearchLimits limits;
             limits.use_book = false;
+            limits.modern = o.modern;
             limits.guarded = true;
             limits.node_limit = o.nodes;
             const SearchResult r = search_with_limits(p, side, previous, ply, limits);
@@ -196,6 +199,10 @@ int main(int argc, char** argv) {
         long value = 0;
         const bool has_value = i + 1 < argc;
         const char* name = argv[i];
+        if (std::strcmp(name, "--modern") == 0) {
+            o.modern = true;
+            continue;
+        }
         bool ok = has_value;
         if (ok && std::strcmp(name, "--games") == 0) ok = read_number(argv[++i], 1, 100000000, o.games);
         else if (ok && std::strcmp(name, "--nodes") == 0) ok = read_number(argv[++i], 100, 100000000, value), o.nodes = value;
@@ -207,7 +214,7 @@ int main(int argc, char** argv) {
         if (!ok) {
             std::fprintf(stderr,
                          "usage: selfplay_data [--games N] [--nodes N] [--seed S] [--random-plies N] [--skip-plies N] "
-                         "[--max-plies N]\n");
+                         "[--max-plies N] [--modern]\n");
             return 2;
         }
     }

@@ -1,6 +1,6 @@
-// The tuner's model of the tapered evaluation (eval/tapered.h): the weights
-// as one vector of numbers, the score of a position as a sum over its pieces
-// that is linear in them, the error of a logistic of the score against game
+// The tuner's model of the modern search's evaluation (eval/tapered.h and
+// eval/terms.h): the weights as one vector of numbers, the score of a
+// position as a sum over its pieces and its terms that is linear in them, the error of a logistic of the score against game
 // results (Texel's method) and its gradient. tools/tune runs it; the tests
 // check its arithmetic.
 #pragma once
@@ -13,20 +13,32 @@
 #include "board/board.h"
 #include "board/notation.h"
 #include "eval/tapered.h"
+#include "eval/terms.h"
 
 namespace korvan::tune {
 
 // The vector: material (middlegame, endgame) for each kind, then placement
-// (middlegame, endgame) for each kind and table index, then the tempo.
+// (middlegame, endgame) for each kind and table index, then the tempo, then
+// the terms (middlegame, endgame) by term index.
 constexpr int MATERIAL_BASE = 0;
 constexpr int PLACEMENT_BASE = 2 * TAPERED_KINDS;
 constexpr int TEMPO_INDEX = PLACEMENT_BASE + 2 * TAPERED_KINDS * 64;
-constexpr int PARAMETERS = TEMPO_INDEX + 1;
+constexpr int TERMS_BASE = TEMPO_INDEX + 1;
+constexpr int PARAMETERS = TERMS_BASE + 2 * TERM_COUNT;
 
 constexpr int material_mg(int kind) { return MATERIAL_BASE + 2 * kind; }
 constexpr int placement_mg(int kind, int index) { return PLACEMENT_BASE + 2 * (64 * kind + index); }
+constexpr int term_mg(int term) { return TERMS_BASE + 2 * term; }
 
-inline std::vector<double> to_vector(const TaperedWeights& w) {
+// Every weight of the evaluation.
+struct Weights {
+    TaperedWeights tables;
+    TermWeights terms;
+};
+inline const Weights COMPILED_WEIGHTS{TaperedTuned, TermsTuned};
+
+inline std::vector<double> to_vector(const Weights& all) {
+    const TaperedWeights& w = all.tables;
     std::vector<double> v(PARAMETERS);
     for (int k = 0; k < TAPERED_KINDS; ++k) {
         v[material_mg(k)] = w.material[k].mg;
@@ -37,19 +49,25 @@ inline std::vector<double> to_vector(const TaperedWeights& w) {
         }
     }
     v[TEMPO_INDEX] = w.tempo;
+    for (int t = 0; t < TERM_COUNT; ++t) {
+        v[term_mg(t)] = all.terms.term[t].mg;
+        v[term_mg(t) + 1] = all.terms.term[t].eg;
+    }
     return v;
 }
 
 inline int16_t rounded(double x) { return int16_t(std::lround(x)); }
 
-inline TaperedWeights to_weights(const std::vector<double>& v) {
-    TaperedWeights w{};
+inline Weights to_weights(const std::vector<double>& v) {
+    Weights all{};
+    TaperedWeights& w = all.tables;
     for (int k = 0; k < TAPERED_KINDS; ++k) {
         w.material[k] = {rounded(v[material_mg(k)]), rounded(v[material_mg(k) + 1])};
         for (int i = 0; i < 64; ++i) w.placement[k][i] = {rounded(v[placement_mg(k, i)]), rounded(v[placement_mg(k, i) + 1])};
     }
     w.tempo = rounded(v[TEMPO_INDEX]);
-    return w;
+    for (int t = 0; t < TERM_COUNT; ++t) all.terms.term[t] = {rounded(v[term_mg(t)]), rounded(v[term_mg(t) + 1])};
+    return all;
 }
 
 // Each kind's placement values shifted so that they average 0 over the
@@ -76,11 +94,20 @@ struct Feature {
     int8_t sign;
 };
 
+// One term of a position: its index and its count, White's less Black's.
+struct TermFeature {
+    uint8_t term;
+    int8_t count;
+};
+
 // A position with the game's result: its pieces (features[first] onwards,
-// count of them), its phase (capped) and side to move.
+// count of them), its terms met (terms[term_first] onwards, term_count of
+// them), its phase (capped) and side to move.
 struct Sample {
     uint32_t first;
+    uint32_t term_first;
     uint8_t count;
+    uint8_t term_count;
     uint8_t phase;
     int8_t to_move;  // +1 White, -1 Black
     float result;    // 1 White won, 0.5 drawn, 0 Black won
@@ -88,11 +115,26 @@ struct Sample {
 
 struct DataSet {
     std::vector<Feature> features;
+    std::vector<TermFeature> terms;
     std::vector<Sample> samples;
 };
 
+// Adds up the counts of each term of a position.
+struct CountSink {
+    int counts[TERM_COUNT] = {};
+    void add(int term, int count) { counts[term] += count; }
+};
+
 inline void add_sample(DataSet& data, const Position& p, int side, float result) {
-    Sample s{uint32_t(data.features.size()), 0, 0, int8_t(side == WHITE ? 1 : -1), result};
+    Sample s{uint32_t(data.features.size()), uint32_t(data.terms.size()), 0, 0, 0, int8_t(side == WHITE ? 1 : -1),
+             result};
+    CountSink sink;
+    term_counts(p, sink);
+    for (int t = 0; t < TERM_COUNT; ++t)
+        if (sink.counts[t]) {
+            data.terms.push_back({uint8_t(t), int8_t(sink.counts[t])});
+            ++s.term_count;
+        }
     int phase = 0;
     for (int colour = WHITE; colour <= BLACK; ++colour)
         for (PieceCode kind = PAWN; kind <= KING; ++kind) {
@@ -137,10 +179,16 @@ inline double model_score(const std::vector<double>& v, const DataSet& data, con
         mg += x.sign * (v[material_mg(kind)] + v[at]);
         eg += x.sign * (v[material_mg(kind) + 1] + v[at + 1]);
     }
+    for (uint32_t f = s.term_first; f < s.term_first + s.term_count; ++f) {
+        const TermFeature& x = data.terms[f];
+        mg += x.count * v[term_mg(x.term)];
+        eg += x.count * v[term_mg(x.term) + 1];
+    }
     return (mg * s.phase + eg * (TAPERED_PHASE_MAX - s.phase)) / TAPERED_PHASE_MAX + s.to_move * v[TEMPO_INDEX];
 }
 
-inline int engine_score(const TaperedWeights& w, const DataSet& data, const Sample& s) {
+inline int engine_score(const Weights& all, const DataSet& data, const Sample& s) {
+    const TaperedWeights& w = all.tables;
     int32_t mg = 0, eg = 0;
     for (uint32_t f = s.first; f < s.first + s.count; ++f) {
         const Feature& x = data.features[f];
@@ -148,6 +196,11 @@ inline int engine_score(const TaperedWeights& w, const DataSet& data, const Samp
         const TaperedPair& q = w.placement[kind][x.kind_square % 64];
         mg += x.sign * (w.material[kind].mg + q.mg);
         eg += x.sign * (w.material[kind].eg + q.eg);
+    }
+    for (uint32_t f = s.term_first; f < s.term_first + s.term_count; ++f) {
+        const TermFeature& x = data.terms[f];
+        mg += x.count * all.terms.term[x.term].mg;
+        eg += x.count * all.terms.term[x.term].eg;
     }
     return (mg * s.phase + eg * (TAPERED_PHASE_MAX - s.phase)) / TAPERED_PHASE_MAX + s.to_move * w.tempo;
 }
@@ -169,7 +222,7 @@ inline double model_error(const std::vector<double>& v, const DataSet& data, dou
     return mean_error(data, k, [&](const Sample& s) { return model_score(v, data, s); });
 }
 
-inline double engine_error(const TaperedWeights& w, const DataSet& data, double k) {
+inline double engine_error(const Weights& w, const DataSet& data, double k) {
     return mean_error(data, k, [&](const Sample& s) { return double(engine_score(w, data, s)); });
 }
 
@@ -207,6 +260,11 @@ inline std::vector<double> gradient(const std::vector<double>& v, const DataSet&
             g[material_mg(kind) + 1] += x.sign * eg;
             g[at] += x.sign * mg;
             g[at + 1] += x.sign * eg;
+        }
+        for (uint32_t f = s.term_first; f < s.term_first + s.term_count; ++f) {
+            const TermFeature& x = data.terms[f];
+            g[term_mg(x.term)] += x.count * mg;
+            g[term_mg(x.term) + 1] += x.count * eg;
         }
         g[TEMPO_INDEX] += s.to_move * d;
     }

@@ -1,5 +1,5 @@
 // Fits the win/draw/loss model of engine/wdl.h to self-play games: each
-// position's score is the modern search's static evaluation from the side to
+// position's score is the modern search's static evaluation (all its terms) from the side to
 // move (the data holds quiet positions only, where the search's score starts
 // from it), its material as the model counts it, its outcome the game's
 // result from the side to move. Maximum likelihood over the positions, by
@@ -20,6 +20,7 @@
 #include "board/notation.h"
 #include "engine/wdl.h"
 #include "eval/tapered.h"
+#include "eval/terms.h"
 
 using namespace korvan;
 
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
             Position p;
             int side = WHITE;
             if (!parse_fen(line.substr(0, cut).c_str(), p, side)) continue;
-            const int score = std::max(-SCORE_LIMIT, std::min(SCORE_LIMIT, evaluate_tapered(p, side)));
+            const int score = std::max(-SCORE_LIMIT, std::min(SCORE_LIMIT, evaluate_full(p, tapered_terms(p), side)));
             const double result = side == WHITE ? white_result : 1 - white_result;
             const int outcome = result > 0.75 ? 0 : result > 0.25 ? 1 : 2;
             const int material = std::min(wdl_material(p), MATERIAL_BINS - 1);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "board/types.h"
@@ -37,6 +38,15 @@ int32_t clamp_memory_mb(int64_t mb);
 // memory is mapped at once, before any clock runs, so that the searches after
 // it do not stall on page faults. Never called while a search runs.
 void set_table_size(int64_t mb, bool map_now);
+
+// What a table size of memory_mb (within its range) gives: the table's
+// entries, the memory they take, and the other sizes that give the same
+// table (the size is a power of two of entries, counted at TT_SIZING_BYTES
+// each, kept in 16).
+std::string table_description(int32_t memory_mb);
+// The table's size, when it is smaller than the size set asks for (its
+// allocation failed), in the setting's megabytes; "" when it is not.
+std::string table_shortfall();
 
 // Empties the table, keeping its size (a table that could not be had at the
 // size asked for is tried again); map_now as above.

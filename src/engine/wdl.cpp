@@ -9,7 +9,7 @@
 namespace korvan {
 
 // Fitted by tools/wdl_fit.cpp on the self-play games of the modern search.
-const WdlModel WDL_MODEL{{745.88, -2267.44, 2527.38, -906.38}, {341.38, -1052.41, 1381.38, -537.69}};
+const WdlModel WDL_MODEL{{451.88, -1169.80, 1346.81, -490.75}, {149.29, -308.41, 537.12, -205.08}};
 
 int wdl_material(const Position& p) {
     return population_count(p.words[PAWN]) + 3 * population_count(p.words[KNIGHT] | p.words[BISHOP]) +

@@ -10,6 +10,8 @@
 namespace korvan {
 
 constexpr int KEY_HISTORY_SIZE = 1024;
+// Plies without a capture or pawn move that draw the game (the fifty-move rule).
+constexpr int FIFTY_MOVE_PLIES = 100;
 
 // Where a game's positions stand in the key history. GAME_PLY, the default
 // xboard mode's: each at the entry of its half-move since the setup, so that

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "book/book.h"
 #include "cecp/cecp.h"
 #include "engine/engine.h"
+#include "engine/options.h"
 #include "player/player.h"
 #include "search/search.h"
 
@@ -31,14 +31,9 @@ void write_features() {
         "feature sigint=0\n"
         "feature sigterm=0\n"
         "feature nps=0\n"
-        "feature variants=\"normal,fischerandom\"\n"
-        "feature option=\"MultiPV -spin %d 1 %d\"\n"
-        "feature option=\"OwnBook -check %d\"\n"
-        "feature option=\"Book File -file %s\"\n"
-        "feature option=\"ReferenceSearch -check %d\"\n",
-        player.multipv, MAX_MULTIPV, player.own_book ? 1 : 0, shown(player.book_file).c_str(),
-        player.reference_search ? 1 : 0);
-    write_strength_features();
+        "feature variants=\"normal,fischerandom\"\n");
+    for (int i = 0; const EngineOption* o = listed_option(Face::PLAYER, i); ++i)
+        std::printf("%s\n", option_line(*o, Face::PLAYER).c_str());
     std::printf("feature done=1\n");
 }
 
@@ -114,21 +109,9 @@ void command_option(const std::string& line) {
     };
     trim(name);
     trim(value);
-    if (name == "MultiPV") {
-        int64_t n = 1;
-        read_whole_number(value, 1, MAX_MULTIPV, n, 10);
-        player.multipv = int(n);
-    } else if (name == "OwnBook") {
-        player.own_book = value == "1" || value == "true";
-    } else if (name == "ReferenceSearch") {
-        player.reference_search = value == "1" || value == "true";
-    } else if (name == "Book File") {
-        if (reopen_book(value) != BookOpening::OPENED)
-            std::printf("tellusererror Book file %s cannot be read; playing without a book\n", shown(value).c_str());
-        player.book_file = value;
-    } else if (!set_strength_option_named(name, value)) {
-        std::printf("Error (unknown option): %s\n", shown(name).c_str());
-    }
+    const OptionAnswer answer = set_option(Face::PLAYER, name, value);
+    if (!answer.known) std::printf("Error (unknown option): %s\n", shown(name).c_str());
+    for (const std::string& said : answer.said) std::printf("tellusererror %s\n", shown(said).c_str());
 }
 
 // Commands that the player mode takes note of and does nothing with: the
@@ -157,8 +140,8 @@ bool settings_command(const std::string& word, const std::vector<std::string>& w
         set_table_size(mb, true);
     } else if (word == "cores") {
         int64_t cores = cecp_settings.cores;
-        if (words.size() > 1) read_whole_number(words[1], 1, machine_threads(), cores, 0);
-        cecp_settings.cores = int32_t(cores);
+        if (words.size() > 1) read_whole_number(words[1], INT64_MIN, INT64_MAX, cores, 0);
+        cecp_settings.cores = threads_in_range(cores);
         use_cores(cecp_settings.cores);
     }
     else if (word == "post" || word == "nopost") player.post = word == "post";

@@ -72,7 +72,7 @@ void player_variant(const std::vector<std::string>& words) {
     }
     player.chess960 = name == "fischerandom";
     if (!player.chess960) set_castling_rooks(ORDINARY_CASTLING_ROOKS);
-    if (player.chess960 && player.reference_search)
+    if (player.chess960 && reference_search)
         std::printf("telluser ReferenceSearch does not play Chess960: the modern search plays this game\n");
 }
 

@@ -16,6 +16,7 @@
 
 #include "board/types.h"
 #include "engine/input.h"
+#include "engine/options.h"
 
 namespace korvan {
 
@@ -32,11 +33,6 @@ struct PlayerSettings {
     int64_t move_time_ms = 0;
     bool clock_known = false;
     std::atomic<int64_t> clock_ms{0};
-    // Engine options.
-    int multipv = 1;
-    bool own_book = true;
-    bool reference_search = false;  // "ReferenceSearch": the default mode's search, not the modern one
-    std::string book_file = "book.bin";
     // "variant fischerandom" until the next "new": FENs' castling fields read
     // as Shredder-FEN or X-FEN, castling written O-O and O-O-O, and the
     // modern search plays whatever ReferenceSearch says.
@@ -45,7 +41,7 @@ struct PlayerSettings {
 extern PlayerSettings player;
 
 // Whether the reference search plays the next search.
-inline bool player_reference_search() { return player.reference_search && !player.chess960; }
+inline bool player_reference_search() { return reference_search && !player.chess960; }
 
 // A move as the player mode writes it: castling of a Chess960 game as O-O
 // or O-O-O, as xboard writes it to engines, anything else in coordinates.
@@ -54,13 +50,6 @@ std::string player_move_text(Move m);
 // engine floor reads them, and in a Chess960 game O-O and O-O-O (or 0-0 and
 // 0-0-0) too; NO_MOVE for none.
 Move player_move_named(std::string_view text);
-
-constexpr int MAX_MULTIPV = 20;
-
-// The options of playing strength and variety (strength.cpp): their
-// feature lines, and setting one by name (false for a name that is none).
-void write_strength_features();
-bool set_strength_option_named(const std::string& name, const std::string& value);
 
 // ---- Numbers ---------------------------------------------------------------------
 
@@ -109,8 +98,9 @@ void analyze_position();
 // What the reader does with a line while a search runs (InputProtocol).
 bool player_during_search(std::string_view word, const std::string& line);
 
-// Searches with this many threads from the next search on (kept within 1 and
-// the machine's processors); during a search, from the one after it. Fewer
+// Searches with this many threads (within the Threads option's range,
+// engine/options.h) from the next search on; during a search, from the one
+// after it. Fewer
 // threads than that, when no more could be started, are told to the user.
 void use_cores(int cores);
 

@@ -15,6 +15,7 @@
 #include "cecp/takeback.h"
 #include "engine/engine.h"
 #include "engine/level.h"
+#include "engine/options.h"
 #include "player/player.h"
 #include "search/search.h"
 #include "search/time_plan.h"
@@ -184,10 +185,10 @@ SearchResult run_search(Activity activity, int64_t start_ms) {
     SearchLimits limits;
     limits.modern = !player_reference_search();
     limits.depth_limit = cecp_settings.max_depth;
-    limits.use_book = player.own_book && activity != Activity::ANALYZING;
+    limits.use_book = own_book && activity != Activity::ANALYZING;
     limits.guarded = true;
     limits.collect_pv = true;
-    limits.multipv = activity == Activity::ANALYZING ? player.multipv : 1;
+    limits.multipv = activity == Activity::ANALYZING ? multipv_lines : 1;
     limits.reporter = &PLAYER_REPORTER;
     limits.book_ply = game.plies_played;
     forget_carried_mates();
@@ -318,7 +319,8 @@ bool player_during_search(std::string_view word, const std::string& line) {
         // Taken as the search ends: the threads change between searches only.
         const std::vector<std::string> words = words_of(line);
         int64_t cores = 0;
-        if (words.size() > 1 && read_whole_number(words[1], 1, machine_threads(), cores, 0)) running.cores = int(cores);
+        if (words.size() > 1 && read_whole_number(words[1], INT64_MIN, INT64_MAX, cores, 0))
+            running.cores = threads_in_range(cores);
         return true;
     }
     // Behind a line that starts a search of its own, the rest wait too: they
@@ -384,10 +386,9 @@ void analyze_position() {
 }
 
 void use_cores(int cores) {
-    const int asked = std::clamp(cores, 1, machine_threads());
-    const int made = set_search_threads(asked);
+    const int made = set_search_threads(cores);
     // Fewer are those that could be started (no memory for another's stack).
-    if (made < asked) std::printf("telluser %d threads cannot all be started; searching with %d\n", asked, made);
+    if (made < cores) std::printf("telluser %d threads cannot all be started; searching with %d\n", cores, made);
 }
 
 void print_hint() {

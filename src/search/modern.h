@@ -13,6 +13,7 @@
 #include "board/types.h"
 #include "eval/eval.h"
 #include "eval/tapered.h"
+#include "eval/terms.h"
 #include "game/state.h"
 #include "search/helpers.h"
 #include "search/search.h"
@@ -58,9 +59,11 @@ extern thread_local constinit ModernThread* modern_thread;
 // position root (its tapered sums at ply 0).
 void prepare_modern_thread(ModernThread& tree, int root_ply, const Position& root);
 
-// The static score of the node sply plies below the root, side to move: the
-// tapered evaluation of the sums kept for it.
-inline int modern_static_score(const ModernThread& t, int sply, int side) { return tapered_blend(t.tapered[sply], side); }
+// The static score of the node p sply plies below the root, side to move:
+// the tapered sums kept for it with the evaluation's other terms (terms.h).
+inline int modern_static_score(const ModernThread& t, int sply, const Position& p, int side) {
+    return evaluate_full_cached(p, t.tapered[sply], side);
+}
 
 // For tests, at one thread: while set, every static score the modern search
 // takes is checked against the evaluation worked out afresh, the checks and

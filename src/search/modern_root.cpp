@@ -158,7 +158,7 @@ int search_root(Root& r, int depth, int alpha, int beta, int first) {
 
 // The root's static score, which its grandchildren compare theirs with.
 void set_root_static_eval(const Position& p, int side) {
-    modern_thread->static_eval[0] = in_check(p, side) ? -INFINITE_SCORE : modern_static_score(*modern_thread, 0, side);
+    modern_thread->static_eval[0] = in_check(p, side) ? -INFINITE_SCORE : modern_static_score(*modern_thread, 0, p, side);
 }
 
 void sort_from(Root& r, int first) {

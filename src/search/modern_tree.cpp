@@ -44,10 +44,10 @@ constexpr int UNDER_PROMOTION_ORDER = -(1 << 24);
 
 // The node's static score, from the sums kept for it.
 int static_score(const ModernThread& t, const Position& p, int side, int sply) {
-    const int score = modern_static_score(t, sply, side);
+    const int score = modern_static_score(t, sply, p, side);
     if (modern_check_static_scores) [[unlikely]] {
         ++modern_static_score_checks;
-        modern_static_score_errors += score != evaluate_tapered(p, side);
+        modern_static_score_errors += score != evaluate_full(p, side);
     }
     return score;
 }
@@ -250,6 +250,9 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
     if (alpha >= beta) return alpha;
 
     const bool checked = in_check(p, side);
+    // A hundred plies without a capture or pawn move draw, unless the last
+    // of them mated: a position in check is searched on to tell.
+    if (!checked && ply - line_floors[ply] >= FIFTY_MOVE_PLIES) return DRAW_SCORE;
     if (checked) ++depth;
     if (depth <= 0) return quiesce(p, side, ply, previous_move, alpha, beta, checked);
     if (sply > t.seldepth) t.seldepth = sply;

@@ -1,5 +1,8 @@
 // The principal variation as far as the search and the table know it.
+#include <algorithm>
+
 #include "board/board.h"
+#include "game/state.h"
 #include "search/search.h"
 #include "search/table.h"
 
@@ -33,6 +36,18 @@ Move table_move(Position& p, int side, Move previous_move, const uint64_t* keys,
     return legal_move_like(p, side, previous_move, entry->move());
 }
 
+// Whether the game is drawn at the position reached by the line's first
+// played moves (its key): it stands where the game stood since the last
+// capture or pawn move, or a hundred plies have passed without one.
+bool game_drawn_after(uint64_t key, const Move* line, int played) {
+    int reversible = game.plies_played - game.irreversible_plies;
+    for (int i = 0; i < played; ++i) reversible = move_is_irreversible(line[i]) ? 0 : reversible + 1;
+    if (reversible >= FIFTY_MOVE_PLIES) return true;
+    for (int i = std::max(game.repetition_floor, 0); i < game.game_ply && i < KEY_HISTORY_SIZE; ++i)
+        if (KeyHistory[i] == key) return true;
+    return false;
+}
+
 // Plays first (already legal), then each next move while next gives one,
 // up to max_length moves; then takes them all back.
 template <typename Next>
@@ -63,9 +78,11 @@ int extract_pv(Position& p, int side, Move previous_move, Move best, int max_len
 
 int complete_pv(Position& p, int side, Move previous_move, const Move* line, int length, int depth, Move* pv) {
     const Move first = length > 0 ? legal_move_like(p, side, previous_move, line[0]) : NO_MOVE;
-    // The search's own moves first, each checked; the table's after them.
+    // The search's own moves first, each checked; the table's after them,
+    // never past a position the game drew by then.
     auto next = [&](Position& q, int s, Move previous, const uint64_t* keys, int played) {
         if (played < length) return legal_move_like(q, s, previous, line[played]);
+        if (game_drawn_after(q.words[KEY], pv, played)) return NO_MOVE;
         return table_move(q, s, previous, keys, played);
     };
     return follow_line(p, side, previous_move, first, length > depth ? length : depth, pv, next);

@@ -1,4 +1,5 @@
-// The UCI session's commands, and the small text helpers they share.
+// The UCI session's commands, and the small text helpers they share. The
+// options and their values are the engine's (engine/options.h).
 #pragma once
 
 #include <cstdint>
@@ -6,23 +7,11 @@
 #include <vector>
 
 #include "engine/input.h"
+#include "engine/options.h"
 #include "search/search.h"
 
 namespace korvan {
 
-// Whether "go" asks the book first ("OwnBook"), and whether the front end
-// analyses ("UCI_AnalyseMode"), when no go plays from the book.
-extern bool own_book;
-extern bool analyse_mode;
-// Whether "go" searches with the reference search, as the default xboard
-// mode does ("ReferenceSearch"), instead of the modern one.
-extern bool reference_search;
-// Whether the game is Chess960 ("UCI_Chess960"): castling fields of FENs read
-// as Shredder-FEN or X-FEN, castling written as the king taking its rook.
-extern bool uci_chess960;
-// Whether every info line with a score adds " wdl W D L" ("UCI_ShowWDL"):
-// win, draw and loss in permille from the side to move's view.
-extern bool show_wdl;
 // " wdl W D L" for a score of the game's position (empty while show_wdl is off).
 std::string wdl_text(int score);
 // A move as the session writes it: castling as the king taking its rook in Chess960.
@@ -34,20 +23,9 @@ std::string uci_move_text(Move m);
 extern bool uci_position_taken;
 
 std::string lower(std::string s);
-// What a Hash setting of memory_mb (within its range) gives: the table's
-// entries, the memory they take, and the other settings that give the same
-// table (the size is a power of two of entries, counted at TT_SIZING_BYTES
-// each, kept in 16).
-std::string table_description(int32_t memory_mb);
 // A whole decimal number (with an optional sign) within 64 bits.
 bool read_number(const std::string& text, int64_t& value);
 void info_string(const std::string& text);
-
-// Milliseconds taken off every time budget for the front end's and the
-// pipe's latency ("Move Overhead").
-constexpr int64_t DEFAULT_MOVE_OVERHEAD_MS = 50;
-constexpr int64_t MAX_MOVE_OVERHEAD_MS = 5000;
-extern int64_t move_overhead_ms;
 
 // What a "go" line asks for. A clock not given is unlimited; one given as
 // negative (a front end whose clock has run out) is empty.
@@ -68,11 +46,6 @@ GoRequest parse_go(const std::vector<std::string>& words);
 // The search limits of a request for side, whose line arrived at arrival_ms.
 SearchLimits limits_of(const GoRequest& go, int side, int64_t arrival_ms, int64_t overhead_ms);
 
-// "MultiPV" (lines per search) and "Ponder" (bestmove names the expected reply).
-constexpr int MAX_MULTIPV = 64;
-extern int multipv_lines;
-extern bool ponder_allowed;
-
 // A "ponderhit" during a ponder search: it goes on under the clock of its go
 // line from now, or answers at once when it has finished. False when no
 // ponder search runs.
@@ -88,12 +61,6 @@ void apply_ponderhit();
 extern const SearchReporter UCI_REPORTER;
 void start_search_reports(int64_t start_ms);
 int reported_best_line(const Move*& line);
-
-// The options of playing strength and variety (strength.cpp): their lines
-// in the answer to "uci", and setting one by its lower-case name (false for
-// a name that is none of them).
-void print_strength_options();
-bool set_strength_option(const std::string& key, const std::string& value);
 
 // Each takes the command line's words.
 void command_uci();

@@ -17,9 +17,6 @@
 
 namespace korvan {
 
-int multipv_lines = 1;
-bool ponder_allowed = false;
-
 namespace {
 
 // A ponder search runs without a clock until "ponderhit" gives it the clock

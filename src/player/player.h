@@ -104,6 +104,14 @@ void print_hint();
 // Forgets the expected reply (a new position, a takeback).
 void forget_hint();
 
+// A "." the session takes between searches: in analysis mode the analysis
+// that starts next answers it at its first limit check (outside analysis
+// mode it asks for nothing).
+void stat01_between_searches();
+// Answers at once, from the last search, a "." that no analysis has answered
+// yet (before a "pong", which must come after it).
+void answer_carried_stat01();
+
 // The clock plan for one move, on read_steady_ms: the search stops at hard;
 // soft is the budget. A fixed time per move ("st") starts no iteration after
 // soft; a clock's plan (planned) takes soft as the budget of a move that goes

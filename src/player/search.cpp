@@ -40,6 +40,9 @@ struct RunningSearch {
     std::atomic<bool> planned{false};
     std::atomic<Move> analysis_best{NO_MOVE};
     std::atomic<int> cores{0};  // a "cores" that came during the search (0: none)
+    // A "." the session took between searches in analysis mode, for the
+    // analysis that starts next to answer.
+    std::atomic<bool> stat_carried{false};
     bool queued = false;   // a line is waiting for the session since the search began
     bool blocked = false;  // one of them starts a search
     Move ponder_move = NO_MOVE;
@@ -167,7 +170,7 @@ SearchResult run_search(Activity activity, int64_t start_ms) {
     running.abandoned = false;
     running.ponder_hit = false;
     running.finished = false;
-    running.stat_requested = false;
+    running.stat_requested = running.stat_carried.exchange(false) && activity == Activity::ANALYZING;
     running.queued = running.blocked = false;
     running.start_ms = start_ms;
     running.depth = running.root_number = running.pv_length = 0;
@@ -402,5 +405,13 @@ void print_hint() {
 }
 
 void forget_hint() { expected_move = NO_MOVE; }
+
+void stat01_between_searches() {
+    if (player.analyzing) running.stat_carried = true;
+}
+
+void answer_carried_stat01() {
+    if (running.stat_carried.exchange(false)) print_stat01();
+}
 
 }  // namespace korvan

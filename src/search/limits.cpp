@@ -79,11 +79,16 @@ void ponder_hit(const MoveClock& clock) {
     ponder_hit_posted = true;  // after the deadlines, which are read once it is seen
 }
 
+namespace {
+
+// On the main search thread: a posted hit ends the pondering under its deadlines.
 void take_ponder_hit() {
     if (!pondering || !ponder_hit_posted.exchange(false)) return;
     move_search_deadlines(hit_start_ms, hit_soft_ms, hit_hard_ms);
     pondering = false;
 }
+
+}  // namespace
 
 bool iteration_may_start(const SearchLimits& limits, const IterationTrack& track) {
     take_ponder_hit();

@@ -87,7 +87,8 @@ TEST(MoveClock, LimitsAndTheOnlyLegalMove) {
         {"a fixed time, one move", NONE, 2000, true, false, 1, 1},
         {"a clock, two moves", 60000, NONE, true, false, 2, 7},
         {"a clock beside a depth limit", 60000, NONE, false, false, 1, 7},
-        {"a ponder search", 60000, NONE, true, true, 1, 7},
+        {"a ponder search, one move", 60000, NONE, true, true, 1, 1},
+        {"a ponder search, two moves", 60000, NONE, true, true, 2, 7},
         {"no clock", NONE, NONE, true, false, 1, 7},
         {"legal moves not counted", 60000, NONE, true, false, 0, 7},
     };

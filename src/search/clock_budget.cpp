@@ -92,7 +92,7 @@ void set_clock_limits(SearchLimits& limits, const MoveClock& clock, int legal_mo
     limits.hard_deadline_ms = d.hard_ms;
     limits.plan_time = d.planned;
     const bool timed = d.hard_ms != INT64_MAX;
-    if (timed && clock.sole_limit && !limits.ponder && legal_moves == 1) limits.depth_limit = std::min(limits.depth_limit, 1);
+    if (timed && clock.sole_limit && legal_moves == 1) limits.depth_limit = std::min(limits.depth_limit, 1);
 }
 
 }  // namespace korvan

@@ -257,8 +257,9 @@ ClockDeadlines clock_deadlines(const MoveClock& clock);
 
 // Puts a move's clock into limits: a guarded search under those deadlines
 // from the clock's start, planned where they say so. With one legal move
-// (legal_moves 1) a timed search whose clock is its sole limit, not a ponder
-// search, ends after its first iteration.
+// (legal_moves 1) a timed search whose clock is its sole limit ends after its
+// first iteration (a ponder search then waits for its hit, which answers at
+// once).
 void set_clock_limits(SearchLimits& limits, const MoveClock& clock, int legal_moves);
 
 // Pondering, from any thread. expect_ponder_hit: before a front end lets its

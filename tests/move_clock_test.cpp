@@ -3,7 +3,8 @@
 // a tenth of the clock, at least 10 ms or half of it, at most 50 ms, is never
 // planned for; the rest spread over 40 moves, or the moves to go, plus three
 // quarters of the increment is the budget, at most half the rest; the hard
-// limit is four budgets, at most a fifth of the rest or the increment).
+// limit is four budgets, at most a fifth of the rest or three quarters of the
+// increment, the larger).
 // Then pondering: the hit's deadlines count from when pondering began.
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ TEST(MoveClock, DeadlinesOfClocksWorkedOutByHand) {
         {"a second of overhead", 60000, 0, 0, NONE, 1000, NONE, NONE, 2473, 6892, true},
         {"overhead beyond the clock: an eighth stays", 800, 0, 0, NONE, 5000, NONE, NONE, 1002, 1008, true},
         {"late in the game: the reserve", 2000, 100, 0, NONE, 0, NONE, NONE, 1123, 1390, true},
-        {"the increment is more than the reserve", 300, 100, 0, NONE, 0, NONE, NONE, 1081, 1100, true},
+        {"the increment is more than the reserve", 300, 100, 0, NONE, 0, NONE, NONE, 1075, 1075, true},
         {"a clock run out", -500, 0, 0, NONE, 0, NONE, NONE, 1000, 1000, true},
         {"the front end's own budget", 60000, 0, 0, NONE, 0, 3000, NONE, 4000, 6992, true},
         {"a budget past the hard limit", 60000, 0, 0, NONE, 0, 9000, NONE, 6992, 6992, true},

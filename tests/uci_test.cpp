@@ -397,16 +397,16 @@ TEST(UciGo, MoveOverheadComesOffEveryBudget) {
     // margin (a tenth, at least 10 ms or half, at most 50 ms) is never
     // planned for; the rest, spread over 40 moves plus three quarters of the
     // increment, is the soft limit, at most half the rest, and the hard limit
-    // is four soft ones, at most a fifth of the rest or the increment, the
-    // larger; an empty clock gives 0 and 0.
+    // is four soft ones, at most a fifth of the rest or three quarters of the
+    // increment, the larger; an empty clock gives 0 and 0.
     const struct {
         int64_t clock, overhead, usable, soft, hard;
     } cases[] = {
         {-50, 0, -6, 0, 0},        {-50, 30, -6, 0, 0},        {-50, 100, -6, 0, 0},       {-50, 5000, -6, 0, 0},
         {0, 0, 0, 0, 0},           {0, 30, 0, 0, 0},           {0, 100, 0, 0, 0},          {0, 5000, 0, 0, 0},
         {5, 0, 5, 1, 3},           {5, 30, 0, 0, 0},           {5, 100, 0, 0, 0},          {5, 5000, 0, 0, 0},
-        {40, 0, 40, 7, 10},        {40, 30, 10, 2, 5},         {40, 100, 5, 1, 3},         {40, 5000, 5, 1, 3},
-        {120, 0, 120, 9, 21},      {120, 30, 90, 9, 16},       {120, 100, 20, 5, 10},      {120, 5000, 15, 4, 8},
+        {40, 0, 40, 7, 7},        {40, 30, 10, 2, 5},         {40, 100, 5, 1, 3},         {40, 5000, 5, 1, 3},
+        {120, 0, 120, 9, 21},      {120, 30, 90, 9, 16},       {120, 100, 20, 5, 7},      {120, 5000, 15, 4, 7},
         {1000, 0, 1000, 30, 120},  {1000, 30, 970, 30, 120},   {1000, 100, 900, 28, 112},  {1000, 5000, 125, 9, 22},
         {60000, 0, 60000, 1505, 6020}, {60000, 30, 59970, 1505, 6020}, {60000, 100, 59900, 1503, 6012},
         {60000, 5000, 55000, 1380, 5520},

@@ -42,12 +42,15 @@ ClockBudget plan_clock_budget(int64_t time_ms, int64_t inc_ms, int moves_to_go) 
 
     // One move never takes more than a fifth of what is left (half with two
     // moves to the control, a third with three, and so on), unless it is the
-    // last before the control (then all but the margin), or the increment
-    // alone is more (then up to the increment, which comes back).
+    // last before the control (then all but the margin), or three quarters
+    // of the increment are more (then up to those: with the clock nearly
+    // gone, each move wins a quarter of its increment back for the latency
+    // of the pipe and the process).
     const int64_t share = std::min(horizon, RESERVE_DIVISOR);
-    const int64_t cap = horizon == 1 ? available : std::max(available / share, std::min(available, inc_ms));
+    const int64_t increment_share = inc_ms * 3 / 4;
+    const int64_t cap = horizon == 1 ? available : std::max(available / share, std::min(available, increment_share));
     ClockBudget budget;
-    budget.soft_ms = std::min({available / horizon + inc_ms * 3 / 4, available / 2, cap});
+    budget.soft_ms = std::min({available / horizon + increment_share, available / 2, cap});
     budget.hard_ms = std::min(budget.soft_ms * HARD_PER_SOFT, cap);
     if (available > 0) {
         budget.soft_ms = std::max<int64_t>(budget.soft_ms, 1);

@@ -99,7 +99,7 @@ TEST_F(PlayerClock, NumbersBeyondTheirRangeTakeItsNearestEnd) {
         EXPECT_EQ(player.increment_ms, c.increment_ms) << c.line;
         EXPECT_EQ(player.move_time_ms, c.move_time_ms) << c.line;
         // The plan of a move from such a clock stays within its numbers.
-        const MoveDeadlines d = plan_move(1000);
+        const ClockDeadlines d = clock_deadlines(move_clock(1000));
         EXPECT_GE(d.soft_ms, 1000) << c.line;
         EXPECT_LE(d.soft_ms, d.hard_ms) << c.line;
         EXPECT_LE(d.hard_ms, 1000 + MAX) << c.line;
@@ -140,10 +140,13 @@ TEST_F(PlayerClock, WholeNumbersBeyondTheirRangeTakeItsNearestEnd) {
 TEST_F(PlayerClock, StGivesEachMoveAFixedMostAndLevelEndsIt) {
     run("st 10");
     EXPECT_EQ(player.move_time_ms, 10000);
-    const int64_t limit = 10000 - clock_margin_ms(10000);
-    const MoveDeadlines d = plan_move(1000);
-    EXPECT_EQ(d.soft_ms, 1000 + limit);
-    EXPECT_EQ(d.hard_ms, 1000 + limit);
+    const MoveClock clock = move_clock(1000);
+    EXPECT_EQ(clock.start_ms, 1000);
+    EXPECT_EQ(clock.move_time_ms, 10000);
+    EXPECT_EQ(clock.overhead_ms, 50) << "the plan's margin of a clock of 10 s";
+    const ClockDeadlines d = clock_deadlines(clock);
+    EXPECT_EQ(d.soft_ms, 10950);
+    EXPECT_EQ(d.hard_ms, 10950);
     EXPECT_FALSE(d.planned) << "a fixed time is no plan";
     run("st 0.5");
     EXPECT_EQ(player.move_time_ms, 500);
@@ -155,25 +158,28 @@ TEST_F(PlayerClock, StGivesEachMoveAFixedMostAndLevelEndsIt) {
 // the first move of 40 in 5 minutes: seconds, and never the 30 s after which
 // GNOME Chess gives a move up. A clock given later replaces it.
 TEST_F(PlayerClock, WithoutAClockEveryMoveIsTheFirstOfFortyInFiveMinutes) {
-    const ClockBudget b = plan_clock_budget(5 * 60 * 1000, 0, 40);
     for (const int game_ply : {0, 1, 40, 79, 200}) {
         game.plies_played = game_ply;
-        const MoveDeadlines d = plan_move(1000);
-        EXPECT_EQ(d.soft_ms, 1000 + b.soft_ms) << game_ply;
-        EXPECT_EQ(d.hard_ms, 1000 + std::min(b.hard_ms, 2 * b.soft_ms)) << game_ply;
+        const MoveClock clock = move_clock(1000);
+        EXPECT_EQ(clock.time_ms, 300000) << game_ply;
+        EXPECT_EQ(clock.moves_to_go, 40) << game_ply;
+        EXPECT_EQ(clock.most_ms, 15000) << game_ply;
+        // 7.5 s a move, the plan's 30 s cut to 15.
+        const ClockDeadlines d = clock_deadlines(clock);
+        EXPECT_EQ(d.soft_ms, 1000 + 7498) << game_ply;
+        EXPECT_EQ(d.hard_ms, 1000 + 15000) << game_ply;
         EXPECT_TRUE(d.planned) << game_ply;
     }
-    EXPECT_GE(b.soft_ms, 5000);
-    EXPECT_LE(b.soft_ms, 8000);
-    // Well inside the half minute after which a front end without a clock may give a move up.
-    EXPECT_LE(plan_move(0).hard_ms, 16000);
     run("time 500");
-    EXPECT_EQ(plan_move(0).hard_ms, plan_clock_budget(5000, 0, 0).hard_ms);
+    const MoveClock clock = move_clock(0);
+    EXPECT_EQ(clock.time_ms, 5000);
+    EXPECT_EQ(clock.moves_to_go, 0);
+    EXPECT_EQ(clock.most_ms, MoveClock::NONE);
 }
 
-// "time" is the clock left in centiseconds; the plan is the clock budget's,
-// with the moves still to play in the control counted from the game's ply.
-TEST_F(PlayerClock, TimeAndLevelPlanWithTheMovesLeftInTheControl) {
+// "time" is the clock left in centiseconds; the moves still to play in the
+// control are counted from the game's ply.
+TEST_F(PlayerClock, TimeAndLevelGiveTheClockWithTheMovesLeftInTheControl) {
     run("level 40 5 0");
     run("time 6000");
     EXPECT_EQ(player.clock_ms.load(), 60000);
@@ -183,16 +189,19 @@ TEST_F(PlayerClock, TimeAndLevelPlanWithTheMovesLeftInTheControl) {
     } cases[] = {{0, 40}, {1, 40}, {2, 39}, {78, 1}, {79, 1}, {80, 40}};
     for (const auto& c : cases) {
         game.plies_played = c.game_ply;
-        const ClockBudget b = plan_clock_budget(60000, 0, c.moves_to_go);
-        const MoveDeadlines d = plan_move(500);
-        EXPECT_EQ(d.soft_ms, 500 + b.soft_ms) << c.game_ply;
-        EXPECT_EQ(d.hard_ms, 500 + b.hard_ms) << c.game_ply;
-        EXPECT_TRUE(d.planned) << c.game_ply;
+        const MoveClock clock = move_clock(500);
+        EXPECT_EQ(clock.start_ms, 500) << c.game_ply;
+        EXPECT_EQ(clock.time_ms, 60000) << c.game_ply;
+        EXPECT_EQ(clock.inc_ms, 0) << c.game_ply;
+        EXPECT_EQ(clock.moves_to_go, c.moves_to_go) << c.game_ply;
+        EXPECT_EQ(clock.overhead_ms, 0) << c.game_ply;
+        EXPECT_TRUE(clock.sole_limit) << c.game_ply;
     }
     run("level 0 5 2");
     run("time 6000");
-    const ClockBudget b = plan_clock_budget(60000, 2000, 0);
-    EXPECT_EQ(plan_move(0).soft_ms, b.soft_ms);
+    const MoveClock clock = move_clock(0);
+    EXPECT_EQ(clock.inc_ms, 2000);
+    EXPECT_EQ(clock.moves_to_go, 0);
 }
 
 // "new" clears the depth limit and leaves force mode; "setboard" keeps

@@ -72,6 +72,13 @@ send exit "ping 4"
 expect "pong 4" 10 move
 if IFS= read -r -t 0.5 line <&"$from"; then fail "'$line' after exit"; fi
 
+# A "." that waits behind "analyze" (while the table is made anew) is taken
+# between the searches, and the analysis that starts answers it.
+send "memory 200" analyze "."
+expect "stat01: " 10 move
+send exit "ping 5"
+expect "pong 5" 10 move
+
 # Pondering: after its move Korvan thinks on the reply it expects (hint names
 # it). That reply, sent while the ponder search runs, turns it into the timed
 # search, which goes on (here under a clock of 1000 s) until "?"; force ends

@@ -332,7 +332,7 @@ TEST(UciGo, OnlyASearchUnderTheClockAlonePlansItsTime) {
         {"go", false},
     };
     for (const auto& c : cases) {
-        const SearchLimits limits = limits_of(parse_go(words_of(c.line)), WHITE, 1234, 30);
+        const SearchLimits limits = limits_of(parse_go(words_of(c.line)), WHITE, 1234, 30, 20);
         EXPECT_EQ(limits.plan_time, c.planned) << c.line;
         EXPECT_EQ(limits.clock_start_ms, 1234) << c.line;
     }
@@ -374,45 +374,46 @@ TEST(UciGo, OnlyAMoveOfAGamePlaysFromTheBook) {
     own_book = true;
     for (const auto& c : cases) {
         analyse_mode = c.analysing;
-        EXPECT_EQ(limits_of(parse_go(words_of(c.line)), WHITE, 0, 30).use_book, c.book)
+        EXPECT_EQ(limits_of(parse_go(words_of(c.line)), WHITE, 0, 30, 20).use_book, c.book)
             << c.line << (c.analysing ? " (analysing)" : "");
     }
     analyse_mode = false;
     own_book = false;
-    EXPECT_FALSE(limits_of(parse_go(words_of("go wtime 60000 btime 60000")), WHITE, 0, 30).use_book);
+    EXPECT_FALSE(limits_of(parse_go(words_of("go wtime 60000 btime 60000")), WHITE, 0, 30, 20).use_book);
     own_book = true;
 }
 
 // Move Overhead comes off every budget, never turning one negative or empty.
 TEST(UciGo, MoveOverheadComesOffEveryBudget) {
     GoRequest fixed = parse_go(words_of("go movetime 300"));
-    EXPECT_EQ(limits_of(fixed, WHITE, 1000, 30).hard_deadline_ms, 1270);
-    EXPECT_EQ(limits_of(fixed, WHITE, 1000, 0).hard_deadline_ms, 1300);
-    EXPECT_EQ(limits_of(fixed, WHITE, 1000, 5000).hard_deadline_ms, 1150);  // never more than half
+    EXPECT_EQ(limits_of(fixed, WHITE, 1000, 30, 20).hard_deadline_ms, 1270);
+    EXPECT_EQ(limits_of(fixed, WHITE, 1000, 0, 20).hard_deadline_ms, 1300);
+    EXPECT_EQ(limits_of(fixed, WHITE, 1000, 5000, 20).hard_deadline_ms, 1150);  // never more than half
     fixed = parse_go(words_of("go movetime 0"));
-    EXPECT_EQ(limits_of(fixed, WHITE, 1000, 30).hard_deadline_ms, 1001);
+    EXPECT_EQ(limits_of(fixed, WHITE, 1000, 30, 20).hard_deadline_ms, 1001);
 
     // A clock with an increment of 10 ms, worked out by hand: the usable clock
     // is the clock less the overhead, at least an eighth of it; of that a
     // margin (a tenth, at least 10 ms or half, at most 50 ms) is never
     // planned for; the rest, spread over 40 moves plus three quarters of the
     // increment, is the soft limit, at most half the rest, and the hard limit
-    // is four soft ones, at most half the rest; an empty clock gives 0 and 0.
+    // is four soft ones, at most a fifth of the rest or three quarters of the
+    // increment, the larger; an empty clock gives 0 and 0.
     const struct {
         int64_t clock, overhead, usable, soft, hard;
     } cases[] = {
         {-50, 0, -6, 0, 0},        {-50, 30, -6, 0, 0},        {-50, 100, -6, 0, 0},       {-50, 5000, -6, 0, 0},
         {0, 0, 0, 0, 0},           {0, 30, 0, 0, 0},           {0, 100, 0, 0, 0},          {0, 5000, 0, 0, 0},
         {5, 0, 5, 1, 3},           {5, 30, 0, 0, 0},           {5, 100, 0, 0, 0},          {5, 5000, 0, 0, 0},
-        {40, 0, 40, 7, 15},        {40, 30, 10, 2, 5},         {40, 100, 5, 1, 3},         {40, 5000, 5, 1, 3},
-        {120, 0, 120, 9, 36},      {120, 30, 90, 9, 36},       {120, 100, 20, 5, 10},      {120, 5000, 15, 4, 8},
-        {1000, 0, 1000, 30, 120},  {1000, 30, 970, 30, 120},   {1000, 100, 900, 28, 112},  {1000, 5000, 125, 9, 36},
+        {40, 0, 40, 7, 7},        {40, 30, 10, 2, 5},         {40, 100, 5, 1, 3},         {40, 5000, 5, 1, 3},
+        {120, 0, 120, 9, 21},      {120, 30, 90, 9, 16},       {120, 100, 20, 5, 7},      {120, 5000, 15, 4, 7},
+        {1000, 0, 1000, 30, 120},  {1000, 30, 970, 30, 120},   {1000, 100, 900, 28, 112},  {1000, 5000, 125, 9, 22},
         {60000, 0, 60000, 1505, 6020}, {60000, 30, 59970, 1505, 6020}, {60000, 100, 59900, 1503, 6012},
         {60000, 5000, 55000, 1380, 5520},
     };
     for (const auto& c : cases) {
         const GoRequest go = parse_go(words_of("go wtime " + std::to_string(c.clock) + " btime 1 winc 10"));
-        const SearchLimits limits = limits_of(go, WHITE, 0, c.overhead);
+        const SearchLimits limits = limits_of(go, WHITE, 0, c.overhead, 20);
         EXPECT_EQ(usable_clock_ms(c.clock, c.overhead), c.usable) << c.clock << " " << c.overhead;
         EXPECT_EQ(limits.soft_deadline_ms, c.soft) << c.clock << " " << c.overhead;
         EXPECT_EQ(limits.hard_deadline_ms, c.hard) << c.clock << " " << c.overhead;
@@ -424,7 +425,7 @@ TEST(UciGo, MoveOverheadComesOffEveryBudget) {
     EXPECT_EQ(usable_clock_ms(100, 200), 12);  // the floor: an eighth of the clock
     EXPECT_LE(usable_clock_ms(-40, 30), 0);  // an empty clock stays empty
     const GoRequest none = parse_go(words_of("go infinite wtime 10"));
-    EXPECT_EQ(limits_of(none, WHITE, 0, 30).hard_deadline_ms, INT64_MAX);
+    EXPECT_EQ(limits_of(none, WHITE, 0, 30, 20).hard_deadline_ms, INT64_MAX);
 }
 
 }  // namespace

@@ -119,8 +119,7 @@ void command_option(const std::string& line) {
 // and the book display.
 bool ignored(std::string_view word) {
     static const char* const WORDS[] = {"accepted", "rejected", "computer", "name", "rating", "ics",   "random",
-                                        "white",    "black",    "otim",     "draw", "bk",     "?",
-                                        "."};
+                                        "white",    "black",    "otim",     "draw", "bk",     "?"};
     for (const char* w : WORDS)
         if (word == w) return true;
     return false;
@@ -147,8 +146,11 @@ bool settings_command(const std::string& word, const std::vector<std::string>& w
     else if (word == "post" || word == "nopost") player.post = word == "post";
     else if (word == "hard" || word == "easy") player.ponder = word == "hard";
     else if (word == "option") command_option(line.text);
-    else if (word == "ping") std::printf("pong %s\n", words.size() > 1 ? shown(words[1]).c_str() : "");
-    else if (word == "hint") print_hint();
+    else if (word == ".") stat01_between_searches();
+    else if (word == "ping") {
+        answer_carried_stat01();
+        std::printf("pong %s\n", words.size() > 1 ? shown(words[1]).c_str() : "");
+    } else if (word == "hint") print_hint();
     else return ignored(word);
     return true;
 }

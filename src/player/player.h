@@ -17,6 +17,7 @@
 #include "board/types.h"
 #include "engine/input.h"
 #include "engine/options.h"
+#include "search/search.h"
 
 namespace korvan {
 
@@ -109,22 +110,26 @@ void print_hint();
 // Forgets the expected reply (a new position, a takeback).
 void forget_hint();
 
-// The clock plan for one move, on read_steady_ms: the search stops at hard;
-// soft is the budget. A fixed time per move ("st") starts no iteration after
-// soft; a clock's plan (planned) takes soft as the budget of a move that goes
-// as usual, and starts an iteration only when the time plan expects it to end
-// in time (search/time_plan.h). Before any "level", "st" or "time" a move is
-// planned as the first of the control xboard itself starts with, 40 moves in
-// 5 minutes (about 7.5 s a move, at most twice that), so that a search ends
-// by itself; "sd" limits it as well.
+// A "." the session takes between searches: in analysis mode the analysis
+// that starts next answers it at its first limit check (outside analysis
+// mode it asks for nothing).
+void stat01_between_searches();
+// Answers at once, from the last search, a "." that no analysis has answered
+// yet (before a "pong", which must come after it).
+void answer_carried_stat01();
+
+// The engine's clock for one move whose clock starts at start_ms (search.h):
+// a fixed time per move ("st") less the plan's margin, or the clock "time"
+// last gave, with the increment and the moves left in the control of
+// "level". Before any "level", "st" or "time" a move is planned as the first
+// of the control xboard itself starts with, 40 moves in 5 minutes (about
+// 7.5 s a move), and it ends by 15 s: a front end that keeps no clock may
+// give a move up after half a minute. "sd" limits a search as well. The
+// player mode takes no Move Overhead: the plan keeps a margin of every
+// clock (clock_margin_ms) for the front end's latency.
 constexpr int64_t UNTIMED_CLOCK_MS = 5 * 60 * 1000;
 constexpr int UNTIMED_CONTROL_MOVES = 40;
-constexpr int64_t UNTIMED_HARD_SHARE = 2;
-struct MoveDeadlines {
-    int64_t soft_ms;
-    int64_t hard_ms;
-    bool planned = false;
-};
-MoveDeadlines plan_move(int64_t start_ms);
+constexpr int64_t UNTIMED_MOST_MS = 15 * 1000;
+MoveClock move_clock(int64_t start_ms);
 
 }  // namespace korvan

@@ -18,7 +18,6 @@
 #include "engine/options.h"
 #include "player/player.h"
 #include "search/search.h"
-#include "search/time_plan.h"
 
 namespace korvan {
 
@@ -35,12 +34,11 @@ struct RunningSearch {
     std::atomic<bool> ponder_hit{false};
     std::atomic<bool> finished{false};
     std::atomic<bool> stat_requested{false};
-    std::atomic<int64_t> soft_ms{INT64_MAX};
-    std::atomic<int64_t> hard_ms{INT64_MAX};
-    std::atomic<int64_t> clock_start_ms{0};
-    std::atomic<bool> planned{false};
     std::atomic<Move> analysis_best{NO_MOVE};
     std::atomic<int> cores{0};  // a "cores" that came during the search (0: none)
+    // A "." the session took between searches in analysis mode, for the
+    // analysis that starts next to answer.
+    std::atomic<bool> stat_carried{false};
     bool queued = false;   // a line is waiting for the session since the search began
     bool blocked = false;  // one of them starts a search
     Move ponder_move = NO_MOVE;
@@ -52,7 +50,6 @@ struct RunningSearch {
     Move pv[MAX_PV_LENGTH];
     int pv_length = 0;
     Move printed_best = NO_MOVE;
-    IterationTrack track;
 };
 RunningSearch running;
 
@@ -104,18 +101,6 @@ void print_thinking(const IterationReport& r) {
     std::fputs(out.c_str(), stdout);
 }
 
-// After a completed iteration of the best line: whether the next one is to
-// start under the move's clock.
-bool worth_going_on(const IterationReport& r) {
-    const int64_t now = read_steady_ms();
-    if (!running.planned) return now < running.soft_ms;
-    record_iteration(running.track, now, r.best, r.score);
-    // A ponder hit sets the start before the budget: a budget read first
-    // never pairs with an older start.
-    const int64_t soft = running.soft_ms;
-    return worth_another_iteration({running.clock_start_ms, soft, running.hard_ms}, running.track, now);
-}
-
 void on_iteration(const IterationReport& r) {
     if (r.multipv == 1) {
         // A line cut short keeps the longer line of the same move before it.
@@ -124,7 +109,6 @@ void on_iteration(const IterationReport& r) {
             for (int i = 0; i < running.pv_length; ++i) running.pv[i] = r.pv_length > 0 ? r.pv[i] : r.best;
         }
         running.analysis_best = r.best;
-        if (r.complete && !worth_going_on(r)) search_stop_request = true;
     }
     // A stopped iteration is shown only when it changed the move.
     if (!r.complete && (r.multipv != 1 || same_move(r.best, running.printed_best))) return;
@@ -144,7 +128,6 @@ void on_root_move(int depth, Move m, int number) {
 }
 
 void on_tick() {
-    if (read_steady_ms() >= running.hard_ms) search_stop_request = true;
     if (running.stat_requested.exchange(false)) print_stat01();
 }
 
@@ -160,22 +143,16 @@ const SearchReporter PLAYER_REPORTER{.book_lookup = nullptr,
 // but the depth; when they end by themselves they wait for the line that
 // ends them, so that nothing is played before the user's move or "exit".
 SearchResult run_search(Activity activity, int64_t start_ms) {
+    if (activity == Activity::PONDERING) expect_ponder_hit();
     running.activity = activity;
     running.abandoned = false;
     running.ponder_hit = false;
     running.finished = false;
-    running.stat_requested = false;
+    running.stat_requested = running.stat_carried.exchange(false) && activity == Activity::ANALYZING;
     running.queued = running.blocked = false;
     running.start_ms = start_ms;
     running.depth = running.root_number = running.pv_length = 0;
     running.root_move = running.printed_best = NO_MOVE;
-    const MoveDeadlines deadlines = activity == Activity::THINKING ? plan_move(start_ms) : MoveDeadlines{INT64_MAX, INT64_MAX};
-    running.soft_ms = deadlines.soft_ms;
-    running.hard_ms = deadlines.hard_ms;
-    running.clock_start_ms = start_ms;
-    // A ponder search plans as the clock after a hit will: until then it has no budget.
-    running.planned = activity == Activity::PONDERING || deadlines.planned;
-    running.track = start_track(read_steady_ms());
     MoveList list;
     // The root moves of the search that runs: the modern one plays by the rules.
     running.root_count = player_reference_search()
@@ -191,6 +168,10 @@ SearchResult run_search(Activity activity, int64_t start_ms) {
     limits.multipv = activity == Activity::ANALYZING ? multipv_lines : 1;
     limits.reporter = &PLAYER_REPORTER;
     limits.book_ply = game.plies_played;
+    // The engine's own move is timed by the clock; a ponder search carries
+    // the clock its move will have, counted from now; analysis has none.
+    limits.ponder = activity == Activity::PONDERING;
+    if (activity != Activity::ANALYZING) set_clock_limits(limits, move_clock(start_ms), running.root_count);
     forget_carried_mates();
     begin_search();
     // Analysis is at full strength; the engine's own move and pondering play at the level set.
@@ -228,13 +209,11 @@ bool play_reply(const SearchResult& result) {
     return true;
 }
 
+// The move pondered on is played: the search goes on as the engine's own
+// move, its clock (as the last "time" gave it) counted from the start of the
+// pondering, the time searched so far taken as spent.
 void take_ponder_hit() {
-    const int64_t now = read_steady_ms();
-    const MoveDeadlines deadlines = plan_move(now);
-    running.planned = deadlines.planned;
-    running.clock_start_ms = now;
-    running.soft_ms = deadlines.soft_ms;
-    running.hard_ms = deadlines.hard_ms;
+    ponder_hit(move_clock(running.start_ms));
     running.activity = Activity::THINKING;
     running.ponder_hit = true;
     if (running.finished) search_stop_request = true;
@@ -286,22 +265,25 @@ void take_time(const std::string& line) {
 
 }  // namespace
 
-MoveDeadlines plan_move(int64_t start_ms) {
+MoveClock move_clock(int64_t start_ms) {
+    MoveClock clock;
+    clock.start_ms = start_ms;
     if (player.move_time_ms > 0) {
-        const int64_t t = std::max<int64_t>(player.move_time_ms - clock_margin_ms(player.move_time_ms), 1);
-        return {start_ms + t, start_ms + t};
+        // The margin the plan keeps of a clock, kept of the fixed time too.
+        clock.move_time_ms = player.move_time_ms;
+        clock.overhead_ms = clock_margin_ms(player.move_time_ms);
+    } else if (!player.clock_known) {
+        // Nothing counts such a clock down, so every move is the first.
+        clock.time_ms = UNTIMED_CLOCK_MS;
+        clock.moves_to_go = UNTIMED_CONTROL_MOVES;
+        clock.most_ms = UNTIMED_MOST_MS;
+    } else {
+        const int per_control = player.moves_per_control;
+        clock.time_ms = player.clock_ms;
+        clock.inc_ms = player.increment_ms;
+        clock.moves_to_go = per_control > 0 ? per_control - (game.plies_played / 2) % per_control : 0;
     }
-    if (!player.clock_known) {
-        // Nothing counts such a clock down, so every move is the first. A
-        // front end that keeps no clock may give a move up after half a
-        // minute: such a move ends by twice its budget.
-        const ClockBudget b = plan_clock_budget(UNTIMED_CLOCK_MS, 0, UNTIMED_CONTROL_MOVES);
-        return {start_ms + b.soft_ms, start_ms + std::min(b.hard_ms, UNTIMED_HARD_SHARE * b.soft_ms), true};
-    }
-    const int per_control = player.moves_per_control;
-    const int moves_to_go = per_control > 0 ? per_control - (game.plies_played / 2) % per_control : 0;
-    const ClockBudget b = plan_clock_budget(player.clock_ms, player.increment_ms, moves_to_go);
-    return {start_ms + b.soft_ms, start_ms + b.hard_ms, true};
+    return clock;
 }
 
 bool player_during_search(std::string_view word, const std::string& line) {
@@ -400,5 +382,13 @@ void print_hint() {
 }
 
 void forget_hint() { expected_move = NO_MOVE; }
+
+void stat01_between_searches() {
+    if (player.analyzing) running.stat_carried = true;
+}
+
+void answer_carried_stat01() {
+    if (running.stat_carried.exchange(false)) print_stat01();
+}
 
 }  // namespace korvan

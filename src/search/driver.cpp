@@ -94,10 +94,6 @@ void announce_root_move(const Root& r, int depth, Move m, int number) {
     if (r.limits.reporter && r.limits.reporter->root_move) r.limits.reporter->root_move(depth, m, number);
 }
 
-bool out_of_time(const SearchLimits& limits) {
-    return (limits.guarded ? read_steady_ms() : read_clock_ms()) >= search_soft_deadline_ms.load(std::memory_order_relaxed);
-}
-
 // The book's move when the game is young enough and the book has one that is
 // legal here; otherwise NO_MOVE.
 Move book_move(Root& r) {
@@ -316,8 +312,7 @@ SearchResult search_with_limits(Position& p, int side, Move previous_move, int r
     IterationTrack track = start_track(limits.plan_time ? read_steady_ms() : 0);
     int completed = 0;  // the main thread's last whole iteration
     for (int depth = 1; depth <= limits.depth_limit; ++depth) {
-        if (limits.plan_time ? !worth_another_iteration(search_time_plan(), track, read_steady_ms()) : out_of_time(limits))
-            break;
+        if (!iteration_may_start(limits, track)) break;
         const unsigned long nodes_before = node_count;
         const bool done = limits.multipv > 1 ? iterate_lines(r, depth, candidate, score)
                                              : iterate(r, depth, candidate, score);

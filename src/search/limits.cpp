@@ -4,6 +4,7 @@
 
 #include "search/helpers.h"
 #include "search/search.h"
+#include "search/time_plan.h"
 #include "search/tree.h"
 
 namespace korvan {
@@ -21,6 +22,15 @@ namespace {
 
 bool guarded = false;
 std::atomic<int64_t> clock_start_ms{0};
+// The main thread's ponder search, before its hit; whether its clock would
+// have ended it by now.
+bool pondering = false;
+bool stop_on_ponder_hit = false;
+// A hit's deadlines, posted from any thread for the search to take.
+std::atomic<bool> ponder_hit_posted{false};
+std::atomic<int64_t> hit_start_ms{0};
+std::atomic<int64_t> hit_soft_ms{INT64_MAX};
+std::atomic<int64_t> hit_hard_ms{INT64_MAX};
 int depth_limit = DEFAULT_DEPTH_LIMIT;
 // The main thread's node count as of its last check, for the helpers.
 std::atomic<unsigned long> main_nodes{0};
@@ -44,6 +54,8 @@ void arm_search_limits(const SearchLimits& limits) {
     search_aborted = false;
     search_tick = limits.reporter ? limits.reporter->tick : nullptr;
     depth_limit = limits.depth_limit;
+    pondering = limits.ponder;
+    stop_on_ponder_hit = false;
     main_nodes.store(0, std::memory_order_relaxed);
     search_poll_node = guarded ? (node_limit < STOP_CHECK_INTERVAL ? node_limit : STOP_CHECK_INTERVAL) : ~0UL;
     // With helpers even an unguarded search looks, to end once one of them
@@ -55,6 +67,39 @@ void move_search_deadlines(int64_t start_ms, int64_t soft_ms, int64_t hard_ms) {
     clock_start_ms = start_ms;
     search_soft_deadline_ms = soft_ms;
     hard_deadline_ms = hard_ms;
+}
+
+void expect_ponder_hit() { ponder_hit_posted = false; }
+
+void ponder_hit(const MoveClock& clock) {
+    const ClockDeadlines d = clock_deadlines(clock);
+    hit_start_ms = clock.start_ms;
+    hit_soft_ms = d.soft_ms;
+    hit_hard_ms = d.hard_ms;
+    ponder_hit_posted = true;  // after the deadlines, which are read once it is seen
+}
+
+namespace {
+
+// On the main search thread: a posted hit ends the pondering under its deadlines.
+void take_ponder_hit() {
+    if (!pondering || !ponder_hit_posted.exchange(false)) return;
+    move_search_deadlines(hit_start_ms, hit_soft_ms, hit_hard_ms);
+    pondering = false;
+}
+
+}  // namespace
+
+bool iteration_may_start(const SearchLimits& limits, const IterationTrack& track) {
+    take_ponder_hit();
+    // A ponder search has its first iteration whenever its hit came.
+    if (limits.ponder && track.completed == 0) return true;
+    const int64_t now = limits.guarded ? read_steady_ms() : read_clock_ms();
+    const bool go_on = limits.plan_time ? worth_another_iteration(search_time_plan(), track, now)
+                                        : now < search_soft_deadline_ms.load(std::memory_order_relaxed);
+    if (go_on || !pondering) return go_on;
+    stop_on_ponder_hit = track.completed > 0;
+    return true;
 }
 
 TimePlan search_time_plan() {
@@ -122,9 +167,10 @@ bool poll_search_limits() {
     }
     if (search_input_poll) search_input_poll();
     if (search_tick) search_tick();
+    take_ponder_hit();
     const unsigned long total = search_threads() > 1 ? searched_nodes() : node_count;
-    if (total >= node_limit || search_stop_request.load(std::memory_order_relaxed) ||
-        read_steady_ms() >= hard_deadline_ms.load(std::memory_order_relaxed)) {
+    const bool clock_ended = !pondering && (stop_on_ponder_hit || read_steady_ms() >= hard_deadline_ms.load(std::memory_order_relaxed));
+    if (total >= node_limit || search_stop_request.load(std::memory_order_relaxed) || clock_ended) {
         search_aborted = true;
         search_poll_node = ~0UL;
         return true;

@@ -212,10 +212,6 @@ bool iterate(Root& r, int depth, Move& best, int& score) {
     return true;
 }
 
-bool out_of_time(const SearchLimits& limits) {
-    return (limits.guarded ? read_steady_ms() : read_clock_ms()) >= search_soft_deadline_ms.load(std::memory_order_relaxed);
-}
-
 // Whether score is a mate for the side to move within the limit's moves.
 bool mate_found(const Root& r, int score) {
     return r.limits.mate_moves > 0 && score >= MATE_SCORE - r.ply - (2 * r.limits.mate_moves - 1);
@@ -309,8 +305,7 @@ SearchResult modern_search_with_limits(Position& p, int side, Move previous_move
     int completed = 0;  // the main thread's last whole iteration
     const int depth_limit = depth_limit_of(limits);
     for (int depth = 1; depth <= depth_limit; ++depth) {
-        if (limits.plan_time ? !worth_another_iteration(search_time_plan(), track, read_steady_ms()) : out_of_time(limits))
-            break;
+        if (!iteration_may_start(limits, track)) break;
         const unsigned long nodes_before = node_count;
         const bool done = iterate(r, depth, best, score);
         if (done && !search_aborted) completed = depth;

@@ -76,8 +76,8 @@ extern std::atomic<bool> search_stop_request;
 // thread reads what has arrived there, without waiting, and may set
 // search_stop_request.
 extern void (*search_input_poll)();
-// Gives the running guarded search a new clock, from any thread (a ponder
-// search that turns into a timed one): it runs from start_ms.
+// Gives the running guarded search a new clock, from any thread: it runs
+// from start_ms.
 void move_search_deadlines(int64_t start_ms, int64_t soft_ms, int64_t hard_ms);
 
 // ---- Helper threads ---------------------------------------------------------------
@@ -161,6 +161,11 @@ struct SearchLimits {
     // time (time_plan.h). clock_start_ms is when the move's clock started.
     bool plan_time = false;
     int64_t clock_start_ms = 0;
+    // A ponder search: its deadlines are those of the move it stands for,
+    // counted from when pondering began, but nothing stops it by the clock
+    // until ponder_hit (below). Where the clock would have ended it, it goes
+    // on, and the hit then ends it at once.
+    bool ponder = false;
     unsigned long node_limit = ~0UL;
     // Lines wanted: the best multipv root moves, each with its exact score
     // and line. 1 searches as a single line always has.
@@ -213,6 +218,59 @@ ClockBudget plan_clock_budget(int64_t time_ms, int64_t inc_ms, int moves_to_go);
 // the front end's and the pipe's latency: the clock less the overhead, but
 // never less than an eighth of it.
 int64_t usable_clock_ms(int64_t time_ms, int64_t overhead_ms);
+
+// ---- The move's clock ------------------------------------------------------------------
+
+// One move's clock as a front end hands it over, whatever its protocol (UCI
+// "go", the xboard protocol's "level", "st" and "time"); milliseconds, on
+// read_steady_ms.
+struct MoveClock {
+    static constexpr int64_t NONE = INT64_MIN;
+    int64_t start_ms = 0;         // when the move's clock started
+    int64_t time_ms = NONE;       // left on the clock (negative: run out)
+    int64_t inc_ms = 0;           // added after each move
+    int moves_to_go = 0;          // until the next time control (0: none)
+    int64_t move_time_ms = NONE;  // a fixed time for this move, in place of the clock
+    int64_t overhead_ms = 0;      // the front end's and the pipe's latency, taken off
+    // The front end's own budget for a move that goes as usual, in place of
+    // the plan's (--keep-clock's xboard budget).
+    int64_t budget_ms = NONE;
+    int64_t most_ms = NONE;       // the most the move may take, whatever the clock
+    // Nothing else (a depth, node or mate limit) ends the search: then the
+    // clock's budget is planned, and a move that is the only legal one is
+    // played after one iteration.
+    bool sole_limit = true;
+};
+
+// Where a clock puts a search's deadlines (INT64_MAX: none). planned: soft is
+// the budget of the time plan (time_plan.h), not a limit.
+struct ClockDeadlines {
+    int64_t soft_ms = INT64_MAX;
+    int64_t hard_ms = INT64_MAX;
+    bool planned = false;
+};
+// A fixed move time less the overhead (never less than half of it) is both
+// deadlines; a clock gives plan_clock_budget's budget of the clock less the
+// overhead (usable_clock_ms), or the front end's own budget within its hard
+// limit; most_ms bounds both.
+ClockDeadlines clock_deadlines(const MoveClock& clock);
+
+// Puts a move's clock into limits: a guarded search under those deadlines
+// from the clock's start, planned where they say so. With one legal move
+// (legal_moves 1) a timed search whose clock is its sole limit ends after its
+// first iteration (a ponder search then waits for its hit, which answers at
+// once).
+void set_clock_limits(SearchLimits& limits, const MoveClock& clock, int legal_moves);
+
+// Pondering, from any thread. expect_ponder_hit: before a front end lets its
+// input reader see a ponder search (before the search starts), so that a hit
+// meant for an earlier one is not taken. ponder_hit: the move pondered on has
+// been played; clock is the move's, started when pondering began, so that the
+// time already searched counts as spent. The search takes its deadlines at
+// its next check (a hit that comes before the search has started is taken as
+// it starts) and ends at once when the clock would have ended it by then.
+void expect_ponder_hit();
+void ponder_hit(const MoveClock& clock);
 
 // ---- Principal variation from the table ----------------------------------------------
 

@@ -1,8 +1,8 @@
 // Time use that plans: whether a timed search starts another iteration, from
 // how long the iterations so far took, the move's budget and how steady the
 // best move and its score have been. Pure functions of the times they are
-// given; the driver (UCI, --keep-clock) and the player mode's reporter feed
-// them the clock.
+// given; the driver alone feeds them the clock (every face hands it over as
+// a MoveClock, search.h).
 #pragma once
 
 #include <cstdint>

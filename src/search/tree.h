@@ -109,4 +109,10 @@ extern std::atomic<int64_t> search_soft_deadline_ms;
 // The running search's clock as its time plan reads it.
 TimePlan search_time_plan();
 
+// Whether the driver starts another iteration, with the iterations so far in
+// track: under a planned clock when the time plan expects it to end in time,
+// otherwise before the soft deadline. A ponder search always goes on, but
+// where it would have stopped, its hit ends it. Takes a posted ponder hit first.
+bool iteration_may_start(const SearchLimits& limits, const IterationTrack& track);
+
 }  // namespace korvan

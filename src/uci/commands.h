@@ -43,16 +43,14 @@ struct GoRequest {
     std::vector<std::string> searchmoves;  // the root moves to search, as given
 };
 GoRequest parse_go(const std::vector<std::string>& words);
-// The search limits of a request for side, whose line arrived at arrival_ms.
-SearchLimits limits_of(const GoRequest& go, int side, int64_t arrival_ms, int64_t overhead_ms);
+// The search limits of a request for side, whose line arrived at arrival_ms,
+// in a position with legal_moves moves to search.
+SearchLimits limits_of(const GoRequest& go, int side, int64_t arrival_ms, int64_t overhead_ms, int legal_moves);
 
 // A "ponderhit" during a ponder search: it goes on under the clock of its go
-// line from now, or answers at once when it has finished. False when no
-// ponder search runs.
+// line, which has run since the go (search.h: ponder_hit), or answers at once
+// when it has finished. False when no ponder search runs.
 bool take_ponderhit();
-// On the search's thread, at each limit check and iteration: a ponderhit's
-// deadlines, once one has come.
-void apply_ponderhit();
 
 // The reporter of UCI searches (report.cpp): start_search_reports sets when
 // the search began; reported_best_line points line at the best root move's

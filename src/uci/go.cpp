@@ -19,14 +19,13 @@ namespace korvan {
 
 namespace {
 
-// A ponder search runs without a clock until "ponderhit" gives it the clock
-// of its go line, counted from then; "stop" ends it as any search.
+// A ponder search runs under the clock of its go line, counted from the go,
+// but is stopped by it only after "ponderhit" (search.h); "stop" ends it as
+// any search.
 enum PonderState { NOT_PONDERING, PONDERING, PONDER_DONE, PONDER_HIT };
 std::atomic<int> ponder_state{NOT_PONDERING};
-ClockBudget ponder_budget{0, 0};
+MoveClock ponder_clock;
 bool ponder_timed = false;  // the go line gave a clock for after the ponderhit
-std::atomic<int64_t> ponderhit_ms{0};
-std::atomic<bool> ponderhit_pending{false};
 
 bool read_field(const std::vector<std::string>& words, size_t& i, int64_t& field) {
     int64_t v;
@@ -54,21 +53,26 @@ int64_t* numeric_field(GoRequest& go, const std::string& w) {
                               : nullptr;
 }
 
-// The clock budget of a request for side, from a start at start_ms: a fixed
-// movetime or the clock's plan, both less the overhead; none for a search
-// without a clock.
-bool clock_budget(const GoRequest& go, int side, int64_t overhead_ms, ClockBudget& budget) {
-    if (go.movetime >= 0) {
-        // A fixed time less what the front end and the pipe take, never less
-        // than half of it.
-        const int64_t ms = std::max<int64_t>(go.movetime - std::min(overhead_ms, go.movetime / 2), 1);
-        budget = {ms, ms};
-        return true;
+// The move's clock of a request for side whose line arrived at arrival_ms:
+// a fixed movetime, or the side's clock; none for "infinite" (a ponder
+// search keeps its clock for the ponderhit).
+MoveClock move_clock_of(const GoRequest& go, int side, int64_t arrival_ms, int64_t overhead_ms) {
+    MoveClock clock;
+    clock.start_ms = arrival_ms;
+    clock.overhead_ms = overhead_ms;
+    clock.sole_limit = go.nodes < 0 && go.mate <= 0 && go.depth == DEFAULT_DEPTH_LIMIT;
+    if (go.infinite && !go.ponder) return clock;
+    if (go.movetime >= 0) clock.move_time_ms = go.movetime;
+    else if (go.time[side] != GoRequest::NOT_GIVEN) {
+        clock.time_ms = go.time[side];
+        clock.inc_ms = std::max<int64_t>(go.inc[side], 0);
+        clock.moves_to_go = int(std::min<int64_t>(go.moves_to_go, INT32_MAX));
     }
-    if (go.time[side] == GoRequest::NOT_GIVEN) return false;
-    budget = plan_clock_budget(usable_clock_ms(go.time[side], overhead_ms), go.inc[side],
-                               int(std::min<int64_t>(go.moves_to_go, 1000)));
-    return true;
+    return clock;
+}
+
+bool has_clock(const MoveClock& clock) {
+    return clock.move_time_ms != MoveClock::NONE || clock.time_ms != MoveClock::NONE;
 }
 
 // Whether a go line may be answered from the book: a move of a game, asked
@@ -163,42 +167,30 @@ GoRequest parse_go(const std::vector<std::string>& words) {
     return go;
 }
 
-SearchLimits limits_of(const GoRequest& go, int side, int64_t arrival_ms, int64_t overhead_ms) {
+SearchLimits limits_of(const GoRequest& go, int side, int64_t arrival_ms, int64_t overhead_ms, int legal_moves) {
     SearchLimits limits;
     limits.modern = !reference_search;
     limits.depth_limit = int(std::clamp<int64_t>(go.depth, INT32_MIN, INT32_MAX));
     limits.use_book = own_book && may_answer_from_book(go);
     limits.book_ply = game.plies_played;
-    limits.guarded = true;
     limits.collect_pv = true;
     limits.multipv = multipv_lines;
     limits.reporter = &UCI_REPORTER;
+    limits.ponder = go.ponder;
     if (go.nodes >= 0) limits.node_limit = (unsigned long)std::min<int64_t>(go.nodes, int64_t(~0UL >> 1));
     if (go.mate > 0) {
         // Every mate in N moves lies within 2N - 1 plies of full width.
         limits.mate_moves = int(std::min<int64_t>(go.mate, 500));
         limits.depth_limit = std::min(limits.depth_limit, 2 * limits.mate_moves - 1);
     }
-    // A search under the clock alone plans its time; a fixed movetime and a
-    // search with a depth, node or mate limit keep their deadlines as limits.
-    limits.plan_time = go.time[side] != GoRequest::NOT_GIVEN && go.movetime < 0 && go.nodes < 0 && go.mate <= 0 &&
-                       go.depth == DEFAULT_DEPTH_LIMIT;
-    limits.clock_start_ms = arrival_ms;
-    ClockBudget budget;
-    if (go.infinite || !clock_budget(go, side, overhead_ms, budget)) return limits;
-    limits.soft_deadline_ms = arrival_ms + budget.soft_ms;
-    limits.hard_deadline_ms = arrival_ms + budget.hard_ms;
+    set_clock_limits(limits, move_clock_of(go, side, arrival_ms, overhead_ms), legal_moves);
     return limits;
 }
 
 bool take_ponderhit() {
     int state = PONDERING;
     if (ponder_timed && ponder_state.compare_exchange_strong(state, PONDER_HIT)) {
-        // The clock of the go line runs from now; the search itself takes the
-        // new deadlines at its next check (a ponderhit may come before the
-        // search has even set its own).
-        ponderhit_ms = read_steady_ms();
-        ponderhit_pending = true;
+        ponder_hit(ponder_clock);
         return true;
     }
     // Over, or with no clock to go on with: answer now.
@@ -212,12 +204,6 @@ bool take_ponderhit() {
     return false;
 }
 
-void apply_ponderhit() {
-    if (!ponderhit_pending.exchange(false)) return;
-    const int64_t hit = ponderhit_ms.load();
-    move_search_deadlines(hit, hit + ponder_budget.soft_ms, hit + ponder_budget.hard_ms);
-}
-
 void command_go(const std::vector<std::string>& words, int64_t arrival_ms) {
     const GoRequest go = parse_go(words);
     if (!uci_position_taken) {
@@ -225,23 +211,18 @@ void command_go(const std::vector<std::string>& words, int64_t arrival_ms) {
         return;
     }
     const int us = game.side_to_move;
-    SearchLimits limits = limits_of(go, us, arrival_ms, move_overhead_ms);
-
     const std::vector<Move> named = named_root_moves(go.searchmoves);
-    limits.root_moves = named.data();
-    limits.root_move_count = int(named.size());
-    ClockBudget budget{0, 0};
-    const bool timed = !go.infinite && go.nodes < 0 && go.mate <= 0 && go.depth == DEFAULT_DEPTH_LIMIT &&
-                       clock_budget(go, us, move_overhead_ms, budget);
     // A timed search with one move to play plays it after one iteration, and
     // no search iterates on once its iterations find no node to search.
     const int moves = named.empty() ? legal_move_count() : int(named.size());
-    if (timed && moves == 1) limits.depth_limit = 1;
+    SearchLimits limits = limits_of(go, us, arrival_ms, move_overhead_ms, moves);
+    limits.root_moves = named.data();
+    limits.root_move_count = int(named.size());
     limits.stop_when_idle = !go.infinite;
     if (go.ponder) {
-        ponder_timed = clock_budget(go, us, move_overhead_ms, budget);
-        ponder_budget = budget;
-        ponderhit_pending = false;
+        ponder_clock = move_clock_of(go, us, arrival_ms, move_overhead_ms);
+        ponder_timed = has_clock(ponder_clock);
+        expect_ponder_hit();
         ponder_state = PONDERING;
     }
 

@@ -46,7 +46,6 @@ std::string score_text(int score) {
 }
 
 void report_iteration(const IterationReport& r) {
-    apply_ponderhit();
     Move pv[MAX_PV_LENGTH];
     const int length = r.pv_length > 0
                            ? complete_pv(game.game_position, game.side_to_move, game.last_move, r.pv, r.pv_length, r.depth, pv)
@@ -77,7 +76,6 @@ void report_root_move(int, Move m, int number) {
 }
 
 void report_counts() {
-    apply_ponderhit();
     const int64_t now = read_steady_ms();
     if (now < next_counts_ms) return;
     next_counts_ms = now + COUNTS_EVERY_MS;

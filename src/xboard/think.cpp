@@ -79,14 +79,14 @@ Move search_root(Position& p, int side, int depth_limit, Move previous_move) {
     limits.reporter = &XBOARD_REPORTER;
     if (xboard_settings.keep_clock) {
         // The xboard budget is the plan's budget for the move; the clock
-        // itself bounds the iteration that runs.
-        const ClockBudget clock = plan_clock_budget(keep_clock_ms(), int64_t(xboard_settings.increment_s) * 1000, 0);
-        const int64_t now = read_steady_ms();
-        limits.guarded = true;
-        limits.plan_time = true;
-        limits.clock_start_ms = now;
-        limits.hard_deadline_ms = now + clock.hard_ms;
-        limits.soft_deadline_ms = now + std::min<int64_t>(xboard_settings.move_time_budget_ms, clock.hard_ms);
+        // itself bounds the iteration that runs. Every move is searched as
+        // in the default mode, an only legal one too.
+        MoveClock clock;
+        clock.start_ms = read_steady_ms();
+        clock.time_ms = keep_clock_ms();
+        clock.inc_ms = int64_t(xboard_settings.increment_s) * 1000;
+        clock.budget_ms = xboard_settings.move_time_budget_ms;
+        set_clock_limits(limits, clock, 0);
     } else {
         limits.soft_deadline_ms = read_clock_ms() + xboard_settings.move_time_budget_ms;
     }

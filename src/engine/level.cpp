@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <iterator>
 #include <unistd.h>
 
 #include "engine/engine.h"
@@ -24,12 +25,11 @@ struct LevelRow {
     int max_loss_cp;
 };
 constexpr LevelRow MODERN_ROWS[] = {
-    {MIN_LEVEL_ELO, 700, 95, 290},
-    {1100, 2600, 42, 140},
-    {1350, 10000, 24, 80},
-    {1600, 20000, 9, 30},
-    {1800, 65000, 4, 14},
-    {2000, 100000, 3, 10},
+    {MIN_LEVEL_ELO, 3700, 44, 145},
+    {1100, 7500, 27, 92},
+    {1350, 15000, 20, 70},
+    {1600, 32000, 8, 28},
+    {1800, 90000, 3, 12},
     {FULL_STRENGTH_ELO, 400000, 2, 10},
 };
 constexpr LevelRow REFERENCE_ROWS[] = {
@@ -40,6 +40,9 @@ constexpr LevelRow REFERENCE_ROWS[] = {
     {1800, 400000, 3, 15},
     {REFERENCE_FULL_STRENGTH_ELO, 1000000, 2, 10},
 };
+// Full strength is above every level calibrated below it.
+static_assert(FULL_STRENGTH_ELO > MODERN_ROWS[std::size(MODERN_ROWS) - 2].elo);
+static_assert(REFERENCE_FULL_STRENGTH_ELO > REFERENCE_ROWS[std::size(REFERENCE_ROWS) - 2].elo);
 constexpr int LEVEL_LINES = 4;
 // Mate scores are compared as this much: a level takes a mate it has found
 // and avoids one it has seen coming, whatever its looseness.

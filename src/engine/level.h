@@ -8,8 +8,9 @@
 // choice among those lines that favours the better ones by their scores:
 // the weaker the level, the fewer nodes and the more often a line that is
 // somewhat worse is played, but never one that loses more than a bounded
-// amount against the best. At full strength with variety off the search is
-// the plain one, node for node.
+// amount against the best. A level plays on the search the front end picked,
+// by that search's own plans. At full strength with variety off the search
+// is the plain one, node for node.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,7 @@ namespace korvan {
 // measured with the calibration tool): the weakest level, and full strength
 // (of the modern search, the front ends' default: the top of UCI_Elo).
 constexpr int MIN_LEVEL_ELO = 800;
-constexpr int FULL_STRENGTH_ELO = 2150;
+constexpr int FULL_STRENGTH_ELO = 1960;
 // The reference search's full strength on the same scale, where its own
 // levels end: with it, a UCI_Elo above plays at its full strength.
 constexpr int REFERENCE_FULL_STRENGTH_ELO = 1900;

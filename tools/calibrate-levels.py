@@ -202,12 +202,41 @@ def level_order(item):
     return (1, 0) if level == 'kfull' else (0, int(level[1:]))
 
 
+def full_strength_label():
+    """FULL_STRENGTH_ELO as src/engine/level.h sets it (None if not found)."""
+    try:
+        found = re.search(r'FULL_STRENGTH_ELO = (\d+);', open(os.path.join(ROOT, 'src/engine/level.h')).read())
+    except OSError:
+        return None
+    return int(found.group(1)) if found else None
+
+
+def against(how):
+    """'anchor sf1350, chained from k1100' as the README's table says it."""
+    anchors = sorted(int(h.split('sf')[1]) for h in how.split(', ') if h.startswith('anchor sf'))
+    chains = [h.split('from k')[1] for h in how.split(', ') if h.startswith('chained from k')]
+    parts = []
+    if anchors:
+        parts.append('Stockfish `UCI_Elo` ' + ' and '.join(str(a) for a in anchors))
+    parts += ['level %s (chained)' % c for c in chains]
+    return ', '.join(parts)
+
+
 def print_markdown(results, control):
-    print('| level | measured Elo | 95% | games | measured against | control |')
-    print('| --- | --- | --- | --- | --- | --- |')
-    for level, (elo, err, games, how) in sorted(solve(results)[0].items(), key=level_order):
-        label = 'full strength' if level == 'kfull' else 'UCI_Elo ' + level[1:]
-        print('| %s | %.0f | ±%.0f | %d | %s | %s |' % (label, elo, err, games, how, control or 'all'))
+    full = full_strength_label()
+    print('| level | measured Elo (95%) | games | measured against |')
+    print('| --- | --- | --- | --- |')
+    solved = solve(results)[0]
+    for level, (elo, err, games, how) in sorted(solved.items(), key=level_order):
+        if level == 'kfull':
+            label = 'full strength (`UCI_Elo` %s, `Skill Level` 20)' % full
+        else:
+            label = '`UCI_Elo` %s%s' % (level[1:], ' (`Skill Level` 0)' if level == 'k800' else '')
+        print('| %s | %.0f ± %.0f | %d | %s |' % (label, elo, err, games, against(how)))
+    if 'kfull' in solved:
+        measured = solved['kfull'][0]
+        print('\nfull strength measures %.0f: FULL_STRENGTH_ELO (src/engine/level.h, now %s) rounded down '
+              'to a multiple of 20 is %d' % (measured, full, int(measured) // 20 * 20))
 
 
 def print_table(results, control):

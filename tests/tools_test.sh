@@ -90,6 +90,15 @@ calibrate)
     grep -qE '^k1500 +1691 +[0-9]+ +100  anchor sf1500$' <<<"$out" || fail "anchored level: $out"
     grep -qE '^k1000 +1500 +[0-9]+ +100  chained from k1500$' <<<"$out" || fail "chained level: $out"
     grep -q '^k2000 ' <<<"$out" && fail "a level chained to nothing anchored: $out"
+    # A summary names its opening set: with --openings only that set's count
+    # (and those that name none).
+    printf 'calibrate: k1500 (engine1) vs sf1500 (engine2), 10+0.1 openings other.epd\n' >e.txt
+    printf 'games 100   engine1 wins 0, draws 0, losses 100   forfeits 0\n' >>e.txt
+    out=$(python3 "$2" --dir . --report --openings /books/book.pgn | sed -n '/^levels:/,$p') ||
+        fail "calibrate exited non-zero"
+    grep -qE '^k1500 +1691 +[0-9]+ +100  anchor sf1500$' <<<"$out" || fail "another opening set counted: $out"
+    out=$(python3 "$2" --dir . --report --openings other.epd | sed -n '/^levels:/,$p') || fail "calibrate exited non-zero"
+    grep -qE '^k1500 +[0-9]+ +[0-9]+ +200  anchor sf1500$' <<<"$out" || fail "its own opening set not counted: $out"
     ;;
 install_deps)
     # With a package missing, as root and as another user: every apt-get run

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <iterator>
 #include <unistd.h>
 
 #include "engine/engine.h"
@@ -14,23 +15,34 @@ StrengthOptions strength;
 namespace {
 
 // The levels' plans at the Elo they are calibrated at (tools/calibrate-levels.py),
-// weakest first; between two of them the node budget goes geometrically and
-// the choice's looseness linearly. The last row is no level: the levels just
-// below full strength head for it.
+// weakest first, for each search; between two of them the node budget goes
+// geometrically and the choice's looseness linearly. The last row of each is
+// no level: the levels just below full strength head for it.
 struct LevelRow {
     int elo;
     double nodes;
     int temperature_cp;
     int max_loss_cp;
 };
-constexpr LevelRow LEVEL_ROWS[] = {
+constexpr LevelRow MODERN_ROWS[] = {
+    {MIN_LEVEL_ELO, 3700, 44, 145},
+    {1100, 7500, 27, 92},
+    {1350, 15000, 20, 70},
+    {1600, 32000, 8, 28},
+    {1800, 90000, 3, 12},
+    {FULL_STRENGTH_ELO, 400000, 2, 10},
+};
+constexpr LevelRow REFERENCE_ROWS[] = {
     {MIN_LEVEL_ELO, 1500, 90, 280},
     {1100, 5000, 50, 150},
     {1350, 20000, 24, 80},
     {1600, 80000, 9, 30},
     {1800, 400000, 3, 15},
-    {FULL_STRENGTH_ELO, 1000000, 2, 10},
+    {REFERENCE_FULL_STRENGTH_ELO, 1000000, 2, 10},
 };
+// Full strength is above every level calibrated below it.
+static_assert(FULL_STRENGTH_ELO > MODERN_ROWS[std::size(MODERN_ROWS) - 2].elo);
+static_assert(REFERENCE_FULL_STRENGTH_ELO > REFERENCE_ROWS[std::size(REFERENCE_ROWS) - 2].elo);
 constexpr int LEVEL_LINES = 4;
 // Mate scores are compared as this much: a level takes a mate it has found
 // and avoids one it has seen coming, whatever its looseness.
@@ -56,25 +68,28 @@ int comparable_score(int score) {
 
 }  // namespace
 
-int requested_elo(const StrengthOptions& options) {
+int full_strength_elo(bool modern) { return modern ? FULL_STRENGTH_ELO : REFERENCE_FULL_STRENGTH_ELO; }
+
+int requested_elo(const StrengthOptions& options, bool modern) {
     if (options.limit_strength) return options.elo;
-    return MIN_LEVEL_ELO + (FULL_STRENGTH_ELO - MIN_LEVEL_ELO) * options.skill / MAX_SKILL_LEVEL;
+    return MIN_LEVEL_ELO + (full_strength_elo(modern) - MIN_LEVEL_ELO) * options.skill / MAX_SKILL_LEVEL;
 }
 
-LevelPlan plan_for_elo(int elo) {
-    if (elo >= FULL_STRENGTH_ELO) return {true, ~0UL, 1, 0, 0};
+LevelPlan plan_for_elo(int elo, bool modern) {
+    if (elo >= full_strength_elo(modern)) return {true, ~0UL, 1, 0, 0};
+    const LevelRow* rows = modern ? MODERN_ROWS : REFERENCE_ROWS;
     int row = 0;
-    while (elo > LEVEL_ROWS[row + 1].elo) ++row;
-    const LevelRow& a = LEVEL_ROWS[row];
-    const LevelRow& b = LEVEL_ROWS[row + 1];
+    while (elo > rows[row + 1].elo) ++row;
+    const LevelRow& a = rows[row];
+    const LevelRow& b = rows[row + 1];
     const double t = elo <= a.elo ? 0.0 : double(elo - a.elo) / double(b.elo - a.elo);
     const double nodes = std::exp(std::log(a.nodes) + (std::log(b.nodes) - std::log(a.nodes)) * t);
     return {false, (unsigned long)std::lround(nodes), LEVEL_LINES, interpolate(a.temperature_cp, b.temperature_cp, t),
             interpolate(a.max_loss_cp, b.max_loss_cp, t)};
 }
 
-bool variety_on(const StrengthOptions& options) {
-    return options.book_variety || requested_elo(options) < FULL_STRENGTH_ELO;
+bool variety_on(const StrengthOptions& options, bool modern) {
+    return options.book_variety || requested_elo(options, modern) < full_strength_elo(modern);
 }
 
 void renew_level_random() {

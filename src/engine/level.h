@@ -8,8 +8,9 @@
 // choice among those lines that favours the better ones by their scores:
 // the weaker the level, the fewer nodes and the more often a line that is
 // somewhat worse is played, but never one that loses more than a bounded
-// amount against the best. At full strength with variety off the search is
-// the plain one, node for node.
+// amount against the best. A level plays on the search the front end picked,
+// by that search's own plans. At full strength with variety off the search
+// is the plain one, node for node.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +21,13 @@
 namespace korvan {
 
 // The Elo scale the levels are labelled on (Stockfish's UCI_Elo scale, as
-// measured with the calibration tool): the weakest level, and full strength.
+// measured with the calibration tool): the weakest level, and full strength
+// (of the modern search, the front ends' default: the top of UCI_Elo).
 constexpr int MIN_LEVEL_ELO = 800;
-constexpr int FULL_STRENGTH_ELO = 1900;
+constexpr int FULL_STRENGTH_ELO = 1980;
+// The reference search's full strength on the same scale, where its own
+// levels end: with it, a UCI_Elo above plays at its full strength.
+constexpr int REFERENCE_FULL_STRENGTH_ELO = 1900;
 constexpr int MAX_SKILL_LEVEL = 20;
 constexpr int64_t MAX_LEVEL_SEED = 2147483647;
 
@@ -36,9 +41,13 @@ struct StrengthOptions {
 };
 extern StrengthOptions strength;
 
-// The Elo the options ask for: elo when limit_strength is on, else the skill
-// level's place on the same scale (MIN_LEVEL_ELO at 0, full at MAX_SKILL_LEVEL).
-int requested_elo(const StrengthOptions& options);
+// Full strength's Elo on the modern search, or on the reference search.
+int full_strength_elo(bool modern);
+
+// The Elo the options ask for of the modern or the reference search: elo
+// when limit_strength is on, else the skill level's place on that search's
+// scale (MIN_LEVEL_ELO at 0, its full strength at MAX_SKILL_LEVEL).
+int requested_elo(const StrengthOptions& options, bool modern);
 
 // What a level does.
 struct LevelPlan {
@@ -48,10 +57,12 @@ struct LevelPlan {
     int temperature_cp;     // a line worse by this much is chosen e times less often
     int max_loss_cp;        // a line worse than the best by more is never chosen
 };
-LevelPlan plan_for_elo(int elo);
+// The plan of the modern or the reference search at elo, each calibrated on
+// its own.
+LevelPlan plan_for_elo(int elo, bool modern);
 
 // Whether the book is drawn by its weights and the level's choices are random.
-bool variety_on(const StrengthOptions& options);
+bool variety_on(const StrengthOptions& options, bool modern);
 
 // A new game: the random numbers start again, from the seed when one is set,
 // else from the clock.

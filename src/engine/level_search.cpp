@@ -72,7 +72,7 @@ Move drawn_book_move(Position& p, int side, Move previous_move, int root_ply, co
 }  // namespace
 
 SearchResult search_at_strength(Position& p, int side, Move previous_move, int root_ply, const SearchLimits& limits) {
-    const LevelPlan plan = plan_for_elo(requested_elo(strength));
+    const LevelPlan plan = plan_for_elo(requested_elo(strength, limits.modern), limits.modern);
     if (plan.full && !strength.book_variety) return search_with_limits(p, side, previous_move, root_ply, limits);
 
     const Move from_book = drawn_book_move(p, side, previous_move, root_ply, limits);
@@ -81,9 +81,7 @@ SearchResult search_at_strength(Position& p, int side, Move previous_move, int r
     level.use_book = false;
     if (plan.full) return search_with_limits(p, side, previous_move, root_ply, level);
 
-    // The levels' node budgets were measured on the reference search: a level
-    // plays on it whichever search the front end picked.
-    level.modern = false;
+    // A level plays on the search the front end picked, by that search's plan.
     level.guarded = true;
     level.node_limit = std::min(limits.node_limit, plan.nodes);
     level.multipv = std::max(limits.multipv, plan.lines);

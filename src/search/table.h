@@ -249,11 +249,12 @@ enum class TablePolicy : uint8_t {
 inline void tt_store_kept(TableSlot& slot, uint64_t key, uint64_t data, int depth, uint8_t bound) {
     const uint64_t held = tt_load_word<true>(slot.data);
     const uint64_t held_key = tt_load_word<true>(slot.check) ^ held;
-    const bool current = held >> 59 == tt_generation && (held >> 30 & 3) == tt_search_age;
+    const bool this_generation = held >> 59 == tt_generation;
+    const bool current = this_generation && (held >> 30 & 3) == tt_search_age;
     const int held_depth = int8_t(uint8_t(held >> 48));
     if (held_key == key) {
         if (held == data || (current && bound != BOUND_EXACT && held_depth > depth + 2)) return;
-        if ((data & MOVE_IDENTITY_MASK) == 0) data |= held & MOVE_IDENTITY_MASK;
+        if ((data & MOVE_IDENTITY_MASK) == 0 && this_generation) data |= held & MOVE_IDENTITY_MASK;
     } else if (current && held_depth > depth) {
         return;
     }

@@ -24,7 +24,7 @@ namespace korvan {
 // measured with the calibration tool): the weakest level, and full strength
 // (of the modern search, the front ends' default: the top of UCI_Elo).
 constexpr int MIN_LEVEL_ELO = 800;
-constexpr int FULL_STRENGTH_ELO = 1980;
+constexpr int FULL_STRENGTH_ELO = 2080;
 // The reference search's full strength on the same scale, where its own
 // levels end: with it, a UCI_Elo above plays at its full strength.
 constexpr int REFERENCE_FULL_STRENGTH_ELO = 1900;

@@ -54,12 +54,19 @@ engine_bench)
     out=$("$engine" bench 2>positions.txt) || fail "bench exited non-zero"
     [ "$(wc -l <<<"$out")" -eq 1 ] || fail "bench should write one line: $out"
     [[ $out =~ ^$3\ nodes\ [0-9]+\ nps$ ]] || fail "modern bench total changed: $out, expected $3 nodes"
-    python3 - "$out" "$3" <<'PY' || fail "OpenBench's patterns do not read: $out"
+    # OpenBench's client reads the engine's standard output and error as one
+    # stream, from the last line up, keeping the first match of each pattern
+    # (the positions' lines come first: the total is written after them).
+    python3 - "$(cat positions.txt; echo "$out")" "$3" <<'PY' || fail "OpenBench's patterns do not read: $out"
 import re, sys
-line = re.sub(r'[^a-zA-Z0-9 ]+', ' ', sys.argv[1]).upper()
-bench = re.search(r'([0-9]+ NODES)|(NODES[ ]+[0-9]+)', line)
-nps = re.search(r'([0-9]+ NPS)|(NPS[ ]+[0-9]+)', line)
-sys.exit(not (bench and nps and re.sub(r'[^0-9]', '', bench.group()) == sys.argv[2]))
+nps = bench = None
+for line in sys.argv[1].strip().split('\n')[::-1]:
+    line = re.sub(r'[^a-zA-Z0-9 ]+', ' ', line)
+    found_nps = re.search(r'(\d+\s+nps)|(nps\s+\d+)|(nodes second\s+\d+)', line, re.IGNORECASE)
+    found_bench = re.search(r'(\d+\s+nodes)|(nodes\s+\d+)|(nodes searched\s+\d+)', line, re.IGNORECASE)
+    nps = nps or (found_nps and found_nps.group())
+    bench = bench or (found_bench and found_bench.group())
+sys.exit(not (nps and bench and re.search(r'\d+', bench).group() == sys.argv[2]))
 PY
     [ "$(grep -c ' nodes ' positions.txt)" -eq 13 ] || fail "bench should name each of its 13 positions on standard error: $(cat positions.txt)"
     a=$("$engine" bench 16 1 7 2>/dev/null) && b=$("$engine" bench 16 1 7 2>/dev/null) || fail "bench 16 1 7 failed"

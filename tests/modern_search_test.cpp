@@ -304,7 +304,9 @@ TEST_F(ModernSearchTest, NoNullMoveInAPawnEndingZugzwang) {
 // pawn move (the rook and both kings walked around, no position twice, no
 // check) is a draw within four more, since nothing can be captured and no
 // pawn pushed. The same position without that history is a rook up; with it,
-// the score is the draw and no line goes past the hundredth ply.
+// the score is the draw and no line goes past the hundredth ply. When the
+// rook's side makes the hundredth ply, its move there may give check: that
+// ends the game too, as only a mate would not.
 TEST_F(ModernSearchTest, FiftyMoveRuleEndsTheLines) {
     const auto search_game = [&] {
         SearchLimits limits;
@@ -319,39 +321,47 @@ TEST_F(ModernSearchTest, FiftyMoveRuleEndsTheLines) {
         side_ = game.side_to_move;
         return search_with_limits(pos_, side_, game.last_move, game.game_ply, limits);
     };
-    const auto set_up = [&] {
+    const auto set_up = [&](const char* fen) {
         game = GameState{};
         game.layout = HistoryLayout::FIXED_ROOT;
         int side = WHITE;
-        ASSERT_TRUE(parse_fen("8/8/3k4/8/8/8/8/R3K3 w - - 0 1", game.game_position, side));
+        ASSERT_TRUE(parse_fen(fen, game.game_position, side));
         game.side_to_move = side;
         place_game_history();
         allocate_transposition_table();
     };
-    set_up();
-    std::vector<PositionKey> seen{game.game_position.words[KEY]};
-    while (game.plies_played < 96) {
-        MoveList list;
-        const int count = generate_legal_moves(game.game_position, game.side_to_move, game.last_move, list);
-        bool played = false;
-        for (int i = 0; i < count && !played; ++i) {
-            Position next = game.game_position;
-            make_move(next, list[i], game.side_to_move, 1, game.last_move);
-            const bool fresh = std::find(seen.begin(), seen.end(), next.words[KEY]) == seen.end();
-            if (fresh && !move_is_irreversible(list[i]) && !in_check(next, other_side(game.side_to_move))) {
-                seen.push_back(next.words[KEY]);
-                play_in_game(list[i]);
-                played = true;
+    std::vector<PositionKey> seen;
+    const auto walk = [&](const char* fen, int plies) {
+        set_up(fen);
+        seen = {game.game_position.words[KEY]};
+        while (game.plies_played < plies) {
+            MoveList list;
+            const int count = generate_legal_moves(game.game_position, game.side_to_move, game.last_move, list);
+            bool played = false;
+            for (int i = 0; i < count && !played; ++i) {
+                Position next = game.game_position;
+                make_move(next, list[i], game.side_to_move, 1, game.last_move);
+                const bool fresh = std::find(seen.begin(), seen.end(), next.words[KEY]) == seen.end();
+                if (fresh && !move_is_irreversible(list[i]) && !in_check(next, other_side(game.side_to_move))) {
+                    seen.push_back(next.words[KEY]);
+                    play_in_game(list[i]);
+                    played = true;
+                }
             }
+            ASSERT_TRUE(played) << "the walk is stuck after " << game.plies_played << " plies";
         }
-        ASSERT_TRUE(played) << "the walk is stuck after " << game.plies_played << " plies";
+    };
+    // Black starts the first walk, so that White moves at the hundredth ply.
+    const std::pair<const char*, int> walks[] = {{"8/8/3k4/8/8/8/8/R3K3 b - - 0 1", 97}, {"8/8/3k4/8/8/8/8/R3K3 w - - 0 1", 96}};
+    for (const auto& [fen, plies] : walks) {
+        walk(fen, plies);
+        const SearchResult drawn = search_game();
+        EXPECT_EQ(drawn.score, DRAW_SCORE) << plies << " plies";
+        for (const Reported& r : reported)
+            EXPECT_LE(r.line.size(), size_t(100 - plies)) << plies << " plies, depth " << r.depth;
     }
     const Position walked = game.game_position;
     const Move walked_last = game.last_move;
-
-    const SearchResult drawn = search_game();
-    EXPECT_EQ(drawn.score, DRAW_SCORE);
-    for (const Reported& r : reported) EXPECT_LE(r.line.size(), 4u) << "depth " << r.depth;
 
     // Nor does a line the table completes: eight more plies of the walk
     // stored as exact, a line of one move completed to depth 8.
@@ -382,7 +392,7 @@ TEST_F(ModernSearchTest, FiftyMoveRuleEndsTheLines) {
         EXPECT_EQ(complete_pv(game.game_position, game.side_to_move, game.last_move, line, 1, 8, pv), 4);
     }
 
-    set_up();
+    set_up("8/8/3k4/8/8/8/8/R3K3 w - - 0 1");
     game.game_position = walked;
     game.last_move = walked_last;
     const SearchResult fresh = search_game();

@@ -251,8 +251,9 @@ int search(Position& p, int side, int depth, int ply, Move previous_move, int al
 
     const bool checked = in_check(p, side);
     // A hundred plies without a capture or pawn move draw, unless the last
-    // of them mated: a position in check is searched on to tell.
-    if (!checked && ply - line_floors[ply] >= FIFTY_MOVE_PLIES) return DRAW_SCORE;
+    // of them mated: in check, the side to move is mated without a move.
+    if (ply - line_floors[ply] >= FIFTY_MOVE_PLIES)
+        return checked && has_no_legal_move(p, side, previous_move, 1) ? ply - MATE_SCORE : DRAW_SCORE;
     if (checked) ++depth;
     if (depth <= 0) return quiesce(p, side, ply, previous_move, alpha, beta, checked);
     if (sply > t.seldepth) t.seldepth = sply;
